@@ -1,0 +1,58 @@
+#include "mystatefulwidgetstate.h"
+
+#include "common/console.h"
+#include "stepactions.h"
+
+namespace pemora {
+
+MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
+    : QObject(parent), m_stepAction(runStepAction)
+{
+}
+
+void MyStatefulWidgetState::setState(const std::function<void()> &changes)
+{
+    changes();
+    requestRebuild();
+}
+
+void MyStatefulWidgetState::requestRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPending = false;
+            Q_EMIT rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void MyStatefulWidgetState::handleNext()
+{
+    debugLine(QStringLiteral("Continue button clicked. State:") + QString::number(currentStep));
+    m_stepAction(*this, currentStep);
+    if (currentStep < lastStep)
+        setState([this] { ++currentStep; });
+}
+
+void MyStatefulWidgetState::handleBack()
+{
+    if (currentStep == 0)
+        return;
+    setState([this] {
+        currentStep = 0;
+        progressRatio = 0.1;
+        writeMessage.clear();
+        nextEnabled = true;
+    });
+}
+
+void MyStatefulWidgetState::setStepAction(StepAction action)
+{
+    m_stepAction = std::move(action);
+}
+
+} // namespace pemora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace pemora {
+
+// Everything the wizard knows between button presses, and the routines that change it. The
+// pages are built from these fields and keep nothing of their own.
+class MyStatefulWidgetState : public QObject {
+    Q_OBJECT
+
+public:
+    // The work the next button does for the step being left, before the advance.
+    using StepAction = std::function<void(MyStatefulWidgetState &state, qint64 step)>;
+
+    static constexpr qint64 lastStep = 5;
+
+    explicit MyStatefulWidgetState(QObject *parent = nullptr);
+
+    qint64 currentStep = 0;
+    QStringList portsBefore;
+    QStringList portsAfter;
+    std::optional<QString> devicePort;
+    double progressRatio = 0.1;
+    QString writeHeaderText;
+    QString writeMessage;
+    bool showDetails = false;
+    bool nextEnabled = true;
+    bool backEnabled = true;
+
+    // Applies a group of changes in order, then asks for a rebuild. An error thrown by a change
+    // keeps the changes made before it, skips the rebuild and reaches the caller.
+    void setState(const std::function<void()> &changes);
+
+    // Any number of requests before the event loop turns again give a single rebuild.
+    void requestRebuild();
+
+    void handleNext();
+    void handleBack();
+
+    void setStepAction(StepAction action);
+
+Q_SIGNALS:
+    void rebuild();
+
+private:
+    bool m_rebuildPending = false;
+    StepAction m_stepAction;
+};
+
+} // namespace pemora
