@@ -55,4 +55,9 @@ void MyStatefulWidgetState::setStepAction(StepAction action)
     m_stepAction = std::move(action);
 }
 
+QCoro::Task<> MyStatefulWidgetState::waitForStaging()
+{
+    co_return;
+}
+
 } // namespace pemora

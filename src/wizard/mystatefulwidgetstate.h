@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,10 @@ public:
     void handleBack();
 
     void setStepAction(StepAction action);
+
+    // Completes once the staging run started by the first page, if one is still running, has
+    // finished; at once when none runs.
+    QCoro::Task<> waitForStaging();
 
 Q_SIGNALS:
     void rebuild();
