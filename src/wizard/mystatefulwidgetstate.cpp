@@ -3,6 +3,9 @@
 #include "common/console.h"
 #include "stepactions.h"
 
+#include <QCoroSignal>
+#include <QScopeGuard>
+
 namespace pemora {
 
 MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
@@ -55,9 +58,20 @@ void MyStatefulWidgetState::setStepAction(StepAction action)
     m_stepAction = std::move(action);
 }
 
+QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging)
+{
+    ++m_stagingRuns;
+    const auto finished = qScopeGuard([this] {
+        if (--m_stagingRuns == 0)
+            Q_EMIT stagingIdle();
+    });
+    co_await staging;
+}
+
 QCoro::Task<> MyStatefulWidgetState::waitForStaging()
 {
-    co_return;
+    while (m_stagingRuns > 0)
+        co_await qCoro(this, &MyStatefulWidgetState::stagingIdle);
 }
 
 } // namespace pemora

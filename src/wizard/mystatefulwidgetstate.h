@@ -46,15 +46,20 @@ public:
 
     void setStepAction(StepAction action);
 
-    // Completes once the staging run started by the first page, if one is still running, has
-    // finished; at once when none runs.
+    // Awaits a staging run and keeps count of it while it runs, so that a write can wait for
+    // the staged files to be complete.
+    QCoro::Task<> runStaging(QCoro::Task<> staging);
+
+    // Completes once no staging run is in progress; at once when none runs.
     QCoro::Task<> waitForStaging();
 
 Q_SIGNALS:
     void rebuild();
+    void stagingIdle();
 
 private:
     bool m_rebuildPending = false;
+    int m_stagingRuns = 0;
     StepAction m_stepAction;
 };
 
