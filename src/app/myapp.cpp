@@ -1,0 +1,68 @@
+#include "myapp.h"
+
+#include "common/theme.h"
+#include "wizard/mystatefulwidget.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace pemora {
+
+namespace {
+
+constexpr int topBarHeight = 56;
+constexpr int logoBoxWidth = 150;
+
+QPalette frameTheme()
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Highlight, theme::primary);
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    return palette;
+}
+
+QWidget *topBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setFixedHeight(topBarHeight);
+    bar->setAutoFillBackground(true);
+    bar->setStyleSheet(QStringLiteral("#topBar { background: white; border-bottom: 1px solid #e0e0e0; }"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+
+    auto *logo = new QLabel(bar);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setFixedWidth(logoBoxWidth);
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap picture(QStringLiteral(":/assets/images/Pemora_logo.png"));
+    logo->setPixmap(picture.width() > logoBoxWidth
+                        ? picture.scaledToWidth(logoBoxWidth, Qt::SmoothTransformation)
+                        : picture);
+    logo->setAccessibleName(QStringLiteral("Pemora01"));
+
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 0, 0);
+    row->addWidget(logo);
+    row->addStretch();
+    return bar;
+}
+
+} // namespace
+
+MyApp::MyApp(QWidget *parent) : QWidget(parent), m_wizard(new MyStatefulWidget(this))
+{
+    setObjectName(QStringLiteral("myApp"));
+    setPalette(frameTheme());
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar(this));
+    layout->addWidget(m_wizard, 1);
+}
+
+} // namespace pemora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QMainWindow;
+
+namespace pemora {
+
+inline const QString windowTitle = QStringLiteral("Pemora01 Update App ver.1.2.00");
+
+// Asks for the window's title and geometry, looks up the temporary directory and stores it in
+// tempDirPath, and only then puts the application frame into the window and shows it. When no
+// temporary directory can be had, the window is shown empty and the error is reported.
+void startUp(QMainWindow &window);
+
+// The platform's temporary directory as Qt returns it. Qt always answers with a path, so a path
+// that names no existing directory counts as no answer.
+QString lookupTemporaryDirectory();
+
+} // namespace pemora

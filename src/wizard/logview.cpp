@@ -1,0 +1,46 @@
+#include "logview.h"
+
+#include "common/sharedvariables.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace pemora {
+
+LogView::LogView(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setFrameShape(QFrame::NoFrame);
+    setObjectName(QStringLiteral("logView"));
+    setStyleSheet(QStringLiteral("QPlainTextEdit#logView { border: 1px solid #bdbdbd;"
+                                 " border-radius: 4px; padding: 6px; background: white; }"));
+}
+
+void LogView::showLog(const LogText &log)
+{
+    const QString &text = log.text();
+    if (log.epoch() == m_epoch && text.size() == m_shownLength)
+        return;
+    if (log.epoch() != m_epoch || text.size() < m_shownLength) {
+        setPlainText(text);
+        m_epoch = log.epoch();
+    } else {
+        appendTail(text.mid(m_shownLength));
+    }
+    m_shownLength = text.size();
+}
+
+void LogView::appendTail(const QString &tail)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool followingEnd = bar->value() == bar->maximum();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(tail);
+    if (followingEnd)
+        bar->setValue(bar->maximum());
+}
+
+} // namespace pemora

@@ -1,0 +1,76 @@
+#include "mystatefulwidget.h"
+
+#include "buttonrow.h"
+#include "common/appexit.h"
+#include "common/tasks.h"
+#include "mystatefulwidgetstate.h"
+#include "steppages.h"
+#include "steprow.h"
+
+#include <QEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace pemora {
+
+MyStatefulWidget::MyStatefulWidget(QWidget *parent)
+    : QWidget(parent), m_state(new MyStatefulWidgetState(this)),
+      m_stepRow(new StepRow(stepTitles(), this)), m_pages(new QStackedWidget(this)),
+      m_buttons(new ButtonRow(this))
+{
+    setObjectName(QStringLiteral("wizard"));
+    m_pageList = buildStepPages(*m_state, m_pages);
+    for (WizardPage *page : std::as_const(m_pageList))
+        m_pages->addWidget(page);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_stepRow);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_buttons);
+
+    connect(m_buttons->nextButton(), &QPushButton::clicked, this,
+            [this] { runGuarded([this] { m_state->handleNext(); }); });
+    connect(m_buttons->backButton(), &QPushButton::clicked, this,
+            [this] { runGuarded([this] { m_state->handleBack(); }); });
+    connect(m_buttons->finishButton(), &QPushButton::clicked, this, [] { endApplication(0); });
+    connect(m_state, &MyStatefulWidgetState::rebuild, this, &MyStatefulWidget::rebuild);
+
+    rebuild();
+}
+
+void MyStatefulWidget::rebuild()
+{
+    const int innerHeight = window()->height();
+    m_stepRow->setCurrentStep(m_state->currentStep);
+    for (WizardPage *page : std::as_const(m_pageList)) {
+        page->setWindowInnerHeight(innerHeight);
+        page->refresh(*m_state);
+    }
+    m_pages->setCurrentIndex(int(m_state->currentStep));
+    m_buttons->showElements(
+        buildStepperButtons(m_state->currentStep, m_state->nextEnabled, m_state->backEnabled));
+}
+
+void MyStatefulWidget::showEvent(QShowEvent *event)
+{
+    // The content areas follow the height of the window, so watch the window this view ended up in.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+        m_state->requestRebuild();
+    }
+    QWidget::showEvent(event);
+}
+
+bool MyStatefulWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        m_state->requestRebuild();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pemora

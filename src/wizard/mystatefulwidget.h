@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace pemora {
+
+class ButtonRow;
+class MyStatefulWidgetState;
+class StepRow;
+class WizardPage;
+
+// The update wizard: the step row, the page of the current step and the button row. It owns the
+// wizard state and refreshes its widgets from it whenever a rebuild is requested.
+class MyStatefulWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MyStatefulWidget(QWidget *parent = nullptr);
+
+    MyStatefulWidgetState &state() const { return *m_state; }
+
+    // Sets every widget from the state; called for each coalesced rebuild request.
+    void rebuild();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    MyStatefulWidgetState *m_state;
+    StepRow *m_stepRow;
+    QStackedWidget *m_pages;
+    QList<WizardPage *> m_pageList;
+    ButtonRow *m_buttons;
+    QWidget *m_watchedWindow = nullptr;
+};
+
+} // namespace pemora
