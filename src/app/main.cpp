@@ -4,8 +4,7 @@
 #include <QFont>
 #include <QMainWindow>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font(QStringLiteral("Noto Sans CJK JP"));

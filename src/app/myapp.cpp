@@ -15,8 +15,7 @@ namespace {
 constexpr int topBarHeight = 56;
 constexpr int logoBoxWidth = 150;
 
-QPalette frameTheme()
-{
+QPalette frameTheme() {
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Highlight, theme::primary);
     palette.setColor(QPalette::Window, Qt::white);
@@ -24,13 +23,13 @@ QPalette frameTheme()
     return palette;
 }
 
-QWidget *topBar(QWidget *parent)
-{
+QWidget *topBar(QWidget *parent) {
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setFixedHeight(topBarHeight);
     bar->setAutoFillBackground(true);
-    bar->setStyleSheet(QStringLiteral("#topBar { background: white; border-bottom: 1px solid #e0e0e0; }"));
+    bar->setStyleSheet(
+        QStringLiteral("#topBar { background: white; border-bottom: 1px solid #e0e0e0; }"));
     bar->setAttribute(Qt::WA_StyledBackground);
 
     auto *logo = new QLabel(bar);
@@ -52,8 +51,7 @@ QWidget *topBar(QWidget *parent)
 
 } // namespace
 
-MyApp::MyApp(QWidget *parent) : QWidget(parent), m_wizard(new MyStatefulWidget(this))
-{
+MyApp::MyApp(QWidget *parent) : QWidget(parent), m_wizard(new MyStatefulWidget(this)) {
     setObjectName(QStringLiteral("myApp"));
     setPalette(frameTheme());
     setAutoFillBackground(true);

@@ -13,8 +13,7 @@ namespace pemora {
 
 namespace {
 
-void requestWindowGeometry(QMainWindow &window)
-{
+void requestWindowGeometry(QMainWindow &window) {
     window.setWindowTitle(windowTitle);
     // The frame is given as the rectangle from (200, 100) to (1100, 850).
     window.setGeometry(QRect(QPoint(200, 100), QPoint(1100 - 1, 850 - 1)));
@@ -24,16 +23,14 @@ void requestWindowGeometry(QMainWindow &window)
 
 } // namespace
 
-QString lookupTemporaryDirectory()
-{
+QString lookupTemporaryDirectory() {
     const QString path = QDir::tempPath();
     if (path.isEmpty() || !QFileInfo(path).isDir())
         throw Error(QStringLiteral("Unable to get temporary directory"));
     return path;
 }
 
-void startUp(QMainWindow &window)
-{
+void startUp(QMainWindow &window) {
     requestWindowGeometry(window);
     try {
         tempDirPath = lookupTemporaryDirectory();

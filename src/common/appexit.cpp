@@ -6,21 +6,18 @@ namespace pemora {
 
 namespace {
 
-ExitHandler &exitHandler()
-{
+ExitHandler &exitHandler() {
     static ExitHandler handler = [](int status) { QCoreApplication::exit(status); };
     return handler;
 }
 
 } // namespace
 
-void endApplication(int status)
-{
+void endApplication(int status) {
     exitHandler()(status);
 }
 
-ExitHandler setExitHandler(ExitHandler handler)
-{
+ExitHandler setExitHandler(ExitHandler handler) {
     return std::exchange(exitHandler(), std::move(handler));
 }
 

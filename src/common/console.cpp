@@ -7,8 +7,7 @@ namespace pemora {
 
 namespace {
 
-void writeLine(std::FILE *stream, const QString &line)
-{
+void writeLine(std::FILE *stream, const QString &line) {
     const QByteArray bytes = (line + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
@@ -16,13 +15,11 @@ void writeLine(std::FILE *stream, const QString &line)
 
 } // namespace
 
-void debugLine(const QString &text)
-{
+void debugLine(const QString &text) {
     writeLine(stdout, QStringLiteral("DEBUG: ") + text);
 }
 
-void reportUncaughtError(std::exception_ptr error)
-{
+void reportUncaughtError(std::exception_ptr error) {
     QString description;
     try {
         std::rethrow_exception(error);

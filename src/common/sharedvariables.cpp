@@ -2,14 +2,12 @@
 
 namespace pemora {
 
-void LogText::assign(const QString &text)
-{
+void LogText::assign(const QString &text) {
     m_text = text;
     ++m_epoch;
 }
 
-QString workDirectory()
-{
+QString workDirectory() {
     return tempDirPath + QStringLiteral("/Pemora01FirmwareUpdater/");
 }
 

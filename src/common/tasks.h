@@ -3,7 +3,6 @@
 #include "console.h"
 
 #include <QCoroTask>
-
 #include <utility>
 
 namespace pemora {
@@ -13,8 +12,7 @@ namespace pemora {
 //
 // The callable is moved into the coroutine frame of the wrapper: a capturing coroutine lambda
 // must outlive its coroutine, which a temporary lambda passed to a task would not.
-template <typename Callable> void startDetached(Callable callable)
-{
+template <typename Callable> void startDetached(Callable callable) {
     [](Callable owned) -> QCoro::Task<> {
         try {
             co_await owned();
@@ -25,8 +23,7 @@ template <typename Callable> void startDetached(Callable callable)
 }
 
 // Runs a button handler; an error that escapes it ends the press and is reported.
-template <typename Handler> void runGuarded(Handler &&handler)
-{
+template <typename Handler> void runGuarded(Handler &&handler) {
     try {
         std::forward<Handler>(handler)();
     } catch (...) {

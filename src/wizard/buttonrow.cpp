@@ -23,8 +23,8 @@ const QString outlinedStyle = QStringLiteral(
 
 } // namespace
 
-StepButton::StepButton(const QString &text, Look look, QWidget *parent) : QPushButton(text, parent)
-{
+StepButton::StepButton(const QString &text, Look look, QWidget *parent)
+    : QPushButton(text, parent) {
     setStyleSheet(look == Look::Filled ? filledStyle : outlinedStyle);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -34,8 +34,7 @@ StepButton::StepButton(const QString &text, Look look, QWidget *parent) : QPushB
     setFont(buttonFont);
 }
 
-void StepButton::keyPressEvent(QKeyEvent *event)
-{
+void StepButton::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         animateClick();
         return;
@@ -47,8 +46,7 @@ ButtonRow::ButtonRow(QWidget *parent)
     : QWidget(parent), m_layout(new QHBoxLayout(this)),
       m_back(new StepButton(QStringLiteral("戻る"), StepButton::Look::Outlined, this)),
       m_next(new StepButton(QStringLiteral("次へ"), StepButton::Look::Filled, this)),
-      m_finish(new StepButton(QStringLiteral("終了"), StepButton::Look::Filled, this))
-{
+      m_finish(new StepButton(QStringLiteral("終了"), StepButton::Look::Filled, this)) {
     m_back->setObjectName(QStringLiteral("backButton"));
     m_next->setObjectName(QStringLiteral("nextButton"));
     m_finish->setObjectName(QStringLiteral("finishButton"));
@@ -58,8 +56,7 @@ ButtonRow::ButtonRow(QWidget *parent)
     setTabOrder(m_next, m_finish);
 }
 
-StepButton *ButtonRow::buttonFor(StepperElement::Kind kind) const
-{
+StepButton *ButtonRow::buttonFor(StepperElement::Kind kind) const {
     switch (kind) {
     case StepperElement::Kind::Next:
         return m_next;
@@ -73,8 +70,7 @@ StepButton *ButtonRow::buttonFor(StepperElement::Kind kind) const
     return nullptr;
 }
 
-void ButtonRow::showElements(const QList<StepperElement> &elements)
-{
+void ButtonRow::showElements(const QList<StepperElement> &elements) {
     if (elements == m_shown && m_layout->count() > 0)
         return;
     m_shown = elements;

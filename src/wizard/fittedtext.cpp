@@ -2,55 +2,48 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
 namespace pemora {
 
 FittedText::FittedText(const QString &text, int pixelSize, QWidget *parent)
-    : QWidget(parent), m_text(text)
-{
+    : QWidget(parent), m_text(text) {
     m_font = font();
     m_font.setPixelSize(pixelSize);
+    setObjectName(QStringLiteral("fittedText"));
     setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-QSize FittedText::naturalSize() const
-{
+QSize FittedText::naturalSize() const {
     const QFontMetricsF metrics(m_font);
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, m_text);
     return {int(std::ceil(bounds.width())), int(std::ceil(bounds.height()))};
 }
 
-double FittedText::scaleForWidth(int width) const
-{
+double FittedText::scaleForWidth(int width) const {
     const QSize natural = naturalSize();
     if (natural.width() <= 0 || width >= natural.width())
         return 1.0;
     return std::max(0.0, double(width) / natural.width());
 }
 
-QSize FittedText::sizeHint() const
-{
+QSize FittedText::sizeHint() const {
     return naturalSize();
 }
 
-QSize FittedText::minimumSizeHint() const
-{
+QSize FittedText::minimumSizeHint() const {
     return {1, 1};
 }
 
-int FittedText::heightForWidth(int width) const
-{
+int FittedText::heightForWidth(int width) const {
     return int(std::ceil(naturalSize().height() * scaleForWidth(width)));
 }
 
-void FittedText::paintEvent(QPaintEvent *)
-{
+void FittedText::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double factor = scale();

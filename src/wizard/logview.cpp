@@ -7,8 +7,7 @@
 
 namespace pemora {
 
-LogView::LogView(QWidget *parent) : QPlainTextEdit(parent)
-{
+LogView::LogView(QWidget *parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -18,8 +17,7 @@ LogView::LogView(QWidget *parent) : QPlainTextEdit(parent)
                                  " border-radius: 4px; padding: 6px; background: white; }"));
 }
 
-void LogView::showLog(const LogText &log)
-{
+void LogView::showLog(const LogText &log) {
     const QString &text = log.text();
     if (log.epoch() == m_epoch && text.size() == m_shownLength)
         return;
@@ -32,8 +30,7 @@ void LogView::showLog(const LogText &log)
     m_shownLength = text.size();
 }
 
-void LogView::appendTail(const QString &tail)
-{
+void LogView::appendTail(const QString &tail) {
     QScrollBar *bar = verticalScrollBar();
     const bool followingEnd = bar->value() == bar->maximum();
     QTextCursor end(document());

@@ -16,8 +16,7 @@ namespace pemora {
 MyStatefulWidget::MyStatefulWidget(QWidget *parent)
     : QWidget(parent), m_state(new MyStatefulWidgetState(this)),
       m_stepRow(new StepRow(stepTitles(), this)), m_pages(new QStackedWidget(this)),
-      m_buttons(new ButtonRow(this))
-{
+      m_buttons(new ButtonRow(this)) {
     setObjectName(QStringLiteral("wizard"));
     m_pageList = buildStepPages(*m_state, m_pages);
     for (WizardPage *page : std::as_const(m_pageList))
@@ -40,8 +39,7 @@ MyStatefulWidget::MyStatefulWidget(QWidget *parent)
     rebuild();
 }
 
-void MyStatefulWidget::rebuild()
-{
+void MyStatefulWidget::rebuild() {
     const int innerHeight = window()->height();
     m_stepRow->setCurrentStep(m_state->currentStep);
     for (WizardPage *page : std::as_const(m_pageList)) {
@@ -53,8 +51,7 @@ void MyStatefulWidget::rebuild()
         buildStepperButtons(m_state->currentStep, m_state->nextEnabled, m_state->backEnabled));
 }
 
-void MyStatefulWidget::showEvent(QShowEvent *event)
-{
+void MyStatefulWidget::showEvent(QShowEvent *event) {
     // The content areas follow the height of the window, so watch the window this view ended up in.
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
@@ -66,8 +63,7 @@ void MyStatefulWidget::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-bool MyStatefulWidget::eventFilter(QObject *watched, QEvent *event)
-{
+bool MyStatefulWidget::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
         m_state->requestRebuild();
     return QWidget::eventFilter(watched, event);

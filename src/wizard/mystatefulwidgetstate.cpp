@@ -9,18 +9,14 @@
 namespace pemora {
 
 MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
-    : QObject(parent), m_stepAction(runStepAction)
-{
-}
+    : QObject(parent), m_stepAction(runStepAction) {}
 
-void MyStatefulWidgetState::setState(const std::function<void()> &changes)
-{
+void MyStatefulWidgetState::setState(const std::function<void()> &changes) {
     changes();
     requestRebuild();
 }
 
-void MyStatefulWidgetState::requestRebuild()
-{
+void MyStatefulWidgetState::requestRebuild() {
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
@@ -33,16 +29,14 @@ void MyStatefulWidgetState::requestRebuild()
         Qt::QueuedConnection);
 }
 
-void MyStatefulWidgetState::handleNext()
-{
+void MyStatefulWidgetState::handleNext() {
     debugLine(QStringLiteral("Continue button clicked. State:") + QString::number(currentStep));
     m_stepAction(*this, currentStep);
     if (currentStep < lastStep)
         setState([this] { ++currentStep; });
 }
 
-void MyStatefulWidgetState::handleBack()
-{
+void MyStatefulWidgetState::handleBack() {
     if (currentStep == 0)
         return;
     setState([this] {
@@ -53,13 +47,11 @@ void MyStatefulWidgetState::handleBack()
     });
 }
 
-void MyStatefulWidgetState::setStepAction(StepAction action)
-{
+void MyStatefulWidgetState::setStepAction(StepAction action) {
     m_stepAction = std::move(action);
 }
 
-QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging)
-{
+QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {
     ++m_stagingRuns;
     const auto finished = qScopeGuard([this] {
         if (--m_stagingRuns == 0)
@@ -68,8 +60,7 @@ QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging)
     co_await staging;
 }
 
-QCoro::Task<> MyStatefulWidgetState::waitForStaging()
-{
+QCoro::Task<> MyStatefulWidgetState::waitForStaging() {
     while (m_stagingRuns > 0)
         co_await qCoro(this, &MyStatefulWidgetState::stagingIdle);
 }

@@ -6,8 +6,7 @@ namespace pemora {
 
 PictureArea::PictureArea(const QString &resourcePath, int height, const QString &description,
                          QWidget *parent)
-    : QWidget(parent), m_picture(resourcePath)
-{
+    : QWidget(parent), m_picture(resourcePath) {
     setFixedHeight(height);
     setMaximumWidth(areaWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -18,8 +17,7 @@ PictureArea::PictureArea(const QString &resourcePath, int height, const QString 
     setPalette(white);
 }
 
-QRect PictureArea::pictureRect() const
-{
+QRect PictureArea::pictureRect() const {
     if (m_picture.isNull())
         return {};
     const QSizeF logical = m_picture.deviceIndependentSize();
@@ -29,18 +27,15 @@ QRect PictureArea::pictureRect() const
     return {QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn};
 }
 
-QSize PictureArea::sizeHint() const
-{
+QSize PictureArea::sizeHint() const {
     return {areaWidth, height()};
 }
 
-QSize PictureArea::minimumSizeHint() const
-{
+QSize PictureArea::minimumSizeHint() const {
     return {1, height()};
 }
 
-void PictureArea::paintEvent(QPaintEvent *)
-{
+void PictureArea::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(pictureRect(), m_picture);

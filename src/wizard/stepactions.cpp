@@ -4,8 +4,7 @@
 
 namespace pemora {
 
-void runStepAction(MyStatefulWidgetState &state, qint64 step)
-{
+void runStepAction(MyStatefulWidgetState &state, qint64 step) {
     Q_UNUSED(state);
     Q_UNUSED(step);
 }

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
 #include <algorithm>
 #include <optional>
 
@@ -22,8 +21,7 @@ constexpr int headerGap = 20;
 constexpr int titlePixelSize = 30;
 constexpr int ringLabelPixelSize = 18;
 
-std::optional<double> ratioOf(const QVariantMap &description)
-{
+std::optional<double> ratioOf(const QVariantMap &description) {
     const QVariant value = description.value(QStringLiteral("circleRatio"));
     if (!value.isValid() || value.isNull())
         return std::nullopt;
@@ -38,8 +36,7 @@ class Indicator : public QWidget {
     Q_PROPERTY(bool indeterminate READ indeterminate)
 
 public:
-    explicit Indicator(QWidget *parent) : QWidget(parent), m_label(new QLabel(this))
-    {
+    explicit Indicator(QWidget *parent) : QWidget(parent), m_label(new QLabel(this)) {
         setObjectName(QStringLiteral("indicator"));
         setFixedSize(ringSize, ringSize);
         setAccessibleName(QStringLiteral("Linear progress indicator"));
@@ -58,8 +55,7 @@ public:
         connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
-    void setDescription(const QVariantMap &description)
-    {
+    void setDescription(const QVariantMap &description) {
         m_ratio = ratioOf(description);
         m_label->setText(QStringLiteral("STEP\n") +
                          description.value(QStringLiteral("stepNum")).toString());
@@ -75,8 +71,7 @@ public:
     bool indeterminate() const { return !m_ratio.has_value(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF ring = QRectF(rect()).adjusted(ringStroke / 2.0, ringStroke / 2.0,
@@ -111,8 +106,7 @@ class ContentHeader : public QWidget {
 
 public:
     explicit ContentHeader(QWidget *parent)
-        : QWidget(parent), m_indicator(new Indicator(this)), m_title(new QLabel(this))
-    {
+        : QWidget(parent), m_indicator(new Indicator(this)), m_title(new QLabel(this)) {
         setObjectName(QStringLiteral("contentHeader"));
         QFont titleFont = m_title->font();
         titleFont.setPixelSize(titlePixelSize);
@@ -129,8 +123,7 @@ public:
         row->addStretch();
     }
 
-    void setDescription(const QVariantMap &description)
-    {
+    void setDescription(const QVariantMap &description) {
         QVariantMap ring;
         if (description.contains(QStringLiteral("circleRatio")))
             ring.insert(QStringLiteral("circleRatio"), description.value("circleRatio"));
@@ -147,8 +140,7 @@ private:
 } // namespace
 
 StepPage::StepPage(Content content, QWidget *parent)
-    : QWidget(parent), m_header(new ContentHeader(this))
-{
+    : QWidget(parent), m_header(new ContentHeader(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 8);
     layout->setSpacing(16);
@@ -174,13 +166,11 @@ StepPage::StepPage(Content content, QWidget *parent)
     layout->addStretch();
 }
 
-void StepPage::setHeaderDescription(const QVariantMap &description)
-{
+void StepPage::setHeaderDescription(const QVariantMap &description) {
     static_cast<ContentHeader *>(m_header)->setDescription(description);
 }
 
-void StepPage::setWindowInnerHeight(int height)
-{
+void StepPage::setWindowInnerHeight(int height) {
     if (m_scrollArea)
         m_scrollArea->setFixedHeight(int(height * contentHeightShare));
 }

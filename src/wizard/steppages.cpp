@@ -24,12 +24,11 @@ constexpr int logWidth = 800;
 constexpr int normalLogHeight = 270;
 constexpr int failureLogHeight = 200;
 
-const QString checkList = QStringLiteral(
-    "• Pemora01の電源がオンになっていることを確認してください。(ツルが開いている) \n"
-    "• USBケーブルがしっかり接続されていることを確認してください。\n\n");
+const QString checkList =
+    QStringLiteral("• Pemora01の電源がオンになっていることを確認してください。(ツルが開いている) \n"
+                   "• USBケーブルがしっかり接続されていることを確認してください。\n\n");
 
-QLabel *pageText(const QString &text, QWidget *parent, bool bold = false)
-{
+QLabel *pageText(const QString &text, QWidget *parent, bool bold = false) {
     auto *label = new QLabel(text, parent);
     QFont textFont = label->font();
     textFont.setPixelSize(textPixelSize);
@@ -43,8 +42,7 @@ QLabel *pageText(const QString &text, QWidget *parent, bool bold = false)
 }
 
 QVariantMap headerDescription(const MyStatefulWidgetState &state, int pageNumber,
-                              const QString &title)
-{
+                              const QString &title) {
     return {{QStringLiteral("circleRatio"), state.progressRatio},
             {QStringLiteral("stepNum"), QString::number(pageNumber)},
             {QStringLiteral("headerText"), title}};
@@ -52,30 +50,26 @@ QVariantMap headerDescription(const MyStatefulWidgetState &state, int pageNumber
 
 class IntroPage : public WizardPage {
 public:
-    explicit IntroPage(QWidget *parent) : WizardPage(Content::Scrolling, parent)
-    {
+    explicit IntroPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
         contentLayout()->addWidget(new FittedText(
             QStringLiteral("Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするた"
                            "めのアプリケーションです。\nPemora01とPCをUSBケーブルで接続し、Pemora0"
                            "1のファームウェアを最新のバージョンにアップデートできます。\n手順に従"
                            "って進めてください。"),
             introPixelSize, this));
-        contentLayout()->addWidget(
-            new PictureArea(QStringLiteral(":/assets/images/STEP1.png"), 200,
-                            QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"),
-                            this));
+        contentLayout()->addWidget(new PictureArea(
+            QStringLiteral(":/assets/images/STEP1.png"), 200,
+            QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
 
-    void refresh(MyStatefulWidgetState &state) override
-    {
+    void refresh(MyStatefulWidgetState &state) override {
         setHeaderDescription(headerDescription(state, 1, QStringLiteral("はじめに")));
     }
 };
 
 class PreparationPage : public WizardPage {
 public:
-    explicit PreparationPage(QWidget *parent) : WizardPage(Content::Scrolling, parent)
-    {
+    explicit PreparationPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
         QVBoxLayout *content = contentLayout();
         content->addWidget(
             pageText(QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。"), this));
@@ -89,32 +83,29 @@ public:
         content->addWidget(new PictureArea(
             QStringLiteral(":/assets/images/STEP2-2.png"), 150,
             QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"), this));
-        content->addWidget(pageText(
-            QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
+        content->addWidget(
+            pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
     }
 
-    void refresh(MyStatefulWidgetState &state) override
-    {
+    void refresh(MyStatefulWidgetState &state) override {
         setHeaderDescription(headerDescription(state, 2, QStringLiteral("準備")));
     }
 };
 
 class ConnectionPage : public WizardPage {
 public:
-    explicit ConnectionPage(QWidget *parent) : WizardPage(Content::Scrolling, parent)
-    {
+    explicit ConnectionPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
         QVBoxLayout *content = contentLayout();
         content->addWidget(pageText(
             QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"), this));
         content->addWidget(new PictureArea(
             QStringLiteral(":/assets/images/STEP3_mac.png"), 300,
             QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
-        content->addWidget(pageText(
-            QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
+        content->addWidget(
+            pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
     }
 
-    void refresh(MyStatefulWidgetState &state) override
-    {
+    void refresh(MyStatefulWidgetState &state) override {
         setHeaderDescription(headerDescription(state, 3, QStringLiteral("接続")));
     }
 };
@@ -123,19 +114,17 @@ class DetectionPage : public WizardPage {
 public:
     explicit DetectionPage(QWidget *parent)
         : WizardPage(Content::Scrolling, parent), m_result(pageText({}, this, true)),
-          m_advice(pageText({}, this))
-    {
+          m_advice(pageText({}, this)) {
         m_result->setObjectName(QStringLiteral("detectionResult"));
         contentLayout()->addWidget(m_result);
         contentLayout()->addWidget(m_advice);
     }
 
-    void refresh(MyStatefulWidgetState &state) override
-    {
+    void refresh(MyStatefulWidgetState &state) override {
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
-        setHeaderDescription(
-            headerDescription(state, 4, found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
+        setHeaderDescription(headerDescription(
+            state, 4, found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
         m_result->setText(found ? QStringLiteral("Pemora01を検出できました。")
                                 : QStringLiteral("Pemora01を検出できませんでした。"));
         m_advice->setText(found ? QStringLiteral("アップデートを開始します。「次へ」を押してくだ"
@@ -154,8 +143,7 @@ private:
 class DetailsPanel : public QWidget {
 public:
     DetailsPanel(int logHeight, MyStatefulWidgetState &state, QWidget *parent)
-        : QWidget(parent), m_switch(new ToggleSwitch(this)), m_log(new LogView(this))
-    {
+        : QWidget(parent), m_switch(new ToggleSwitch(this)), m_log(new LogView(this)) {
         auto *label = new QLabel(QStringLiteral("詳細表示"), this);
         label->setBuddy(m_switch);
         m_switch->setAccessibleName(label->text());
@@ -183,8 +171,7 @@ public:
         layout->addWidget(logArea);
     }
 
-    void refresh(const MyStatefulWidgetState &state)
-    {
+    void refresh(const MyStatefulWidgetState &state) {
         const QSignalBlocker quiet(m_switch);
         m_switch->setChecked(state.showDetails);
         m_log->setVisible(state.showDetails);
@@ -201,8 +188,7 @@ class WritingPage : public WizardPage {
 public:
     WritingPage(MyStatefulWidgetState &state, QWidget *parent)
         : WizardPage(Content::Scrolling, parent), m_variants(new QStackedWidget(this)),
-          m_message(pageText({}, this, true))
-    {
+          m_message(pageText({}, this, true)) {
         m_message->setObjectName(QStringLiteral("writeMessage"));
 
         auto *normal = new QWidget(m_variants);
@@ -233,8 +219,7 @@ public:
         contentLayout()->addWidget(m_variants);
     }
 
-    void refresh(MyStatefulWidgetState &state) override
-    {
+    void refresh(MyStatefulWidgetState &state) override {
         const bool failed = writingVariant(avrdudeReturnCode) == WritingVariant::Failure;
         setHeaderDescription(headerDescription(
             state, 5, failed ? QStringLiteral("書き込み失敗") : state.writeHeaderText));
@@ -253,10 +238,9 @@ private:
 
 class EndPage : public WizardPage {
 public:
-    explicit EndPage(QWidget *parent) : WizardPage(Content::Natural, parent)
-    {
-        contentLayout()->addWidget(pageText(
-            QStringLiteral("ファームウェアのアップデートが完了しました！"), this, true));
+    explicit EndPage(QWidget *parent) : WizardPage(Content::Natural, parent) {
+        contentLayout()->addWidget(
+            pageText(QStringLiteral("ファームウェアのアップデートが完了しました！"), this, true));
         contentLayout()->addWidget(pageText(
             QStringLiteral("「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除して"
                            "ください。\n次回のアップデートの際は再度webサイトから最新のPemora01 "
@@ -264,24 +248,20 @@ public:
             this));
     }
 
-    void refresh(MyStatefulWidgetState &state) override
-    {
+    void refresh(MyStatefulWidgetState &state) override {
         setHeaderDescription(headerDescription(state, 6, QStringLiteral("完了")));
     }
 };
 
 } // namespace
 
-QList<WizardPage *> buildStepPages(MyStatefulWidgetState &state, QWidget *parent)
-{
-    return {new IntroPage(parent),     new PreparationPage(parent),
-            new ConnectionPage(parent), new DetectionPage(parent),
-            new WritingPage(state, parent), new EndPage(parent)};
+QList<WizardPage *> buildStepPages(MyStatefulWidgetState &state, QWidget *parent) {
+    return {new IntroPage(parent),     new PreparationPage(parent),    new ConnectionPage(parent),
+            new DetectionPage(parent), new WritingPage(state, parent), new EndPage(parent)};
 }
 
-QStringList stepTitles()
-{
-    return {QStringLiteral("はじめに"), QStringLiteral("準備"), QStringLiteral("接続"),
+QStringList stepTitles() {
+    return {QStringLiteral("はじめに"), QStringLiteral("準備"),     QStringLiteral("接続"),
             QStringLiteral("検出"),     QStringLiteral("書き込み"), QStringLiteral("終了")};
 }
 

@@ -9,8 +9,7 @@ constexpr qint64 endStep = 5;
 
 } // namespace
 
-QList<StepperElement> buildStepperButtons(qint64 step, bool nextEnabled, bool backEnabled)
-{
+QList<StepperElement> buildStepperButtons(qint64 step, bool nextEnabled, bool backEnabled) {
     using Kind = StepperElement::Kind;
     const StepperElement gap{Kind::Gap};
     const StepperElement next{Kind::Next, nextEnabled};

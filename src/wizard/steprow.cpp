@@ -18,14 +18,12 @@ class Marker : public QWidget {
     Q_PROPERTY(bool active READ active)
 
 public:
-    Marker(int number, QWidget *parent) : QWidget(parent), m_number(number)
-    {
+    Marker(int number, QWidget *parent) : QWidget(parent), m_number(number) {
         setFixedSize(markerDiameter, markerDiameter);
     }
 
     bool active() const { return m_active; }
-    void setActive(bool active)
-    {
+    void setActive(bool active) {
         if (m_active == active)
             return;
         m_active = active;
@@ -33,8 +31,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -53,8 +50,7 @@ private:
 };
 
 // The thin line that joins one step to the next.
-QWidget *connector(QWidget *parent)
-{
+QWidget *connector(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setMinimumWidth(8);
@@ -65,8 +61,7 @@ QWidget *connector(QWidget *parent)
 
 } // namespace
 
-StepRow::StepRow(const QStringList &titles, QWidget *parent) : QWidget(parent)
-{
+StepRow::StepRow(const QStringList &titles, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("stepRow"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(24, 16, 24, 16);
@@ -85,8 +80,7 @@ StepRow::StepRow(const QStringList &titles, QWidget *parent) : QWidget(parent)
     setCurrentStep(0);
 }
 
-void StepRow::setCurrentStep(qint64 step)
-{
+void StepRow::setCurrentStep(qint64 step) {
     for (int index = 0; index < m_markers.size(); ++index)
         static_cast<Marker *>(m_markers.at(index))->setActive(step >= index);
 }

@@ -16,25 +16,22 @@ constexpr int margin = 4;
 
 } // namespace
 
-ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
-{
+ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize ToggleSwitch::sizeHint() const
-{
+QSize ToggleSwitch::sizeHint() const {
     return {trackWidth + thumbDiameter / 2 + 2 * margin, thumbDiameter + 2 * margin};
 }
 
-void ToggleSwitch::paintEvent(QPaintEvent *)
-{
+void ToggleSwitch::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF trackRect((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0,
-                           trackWidth, trackHeight);
+    const QRectF trackRect((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0, trackWidth,
+                           trackHeight);
     QColor trackColor = isChecked() ? theme::primary : theme::inactiveMarker;
     trackColor.setAlpha(isChecked() ? 128 : 110);
     painter.setPen(Qt::NoPen);
@@ -48,15 +45,15 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         QColor halo = theme::primary;
         halo.setAlpha(60);
         painter.setBrush(halo);
-        painter.drawEllipse(thumbCentre, thumbDiameter / 2.0 + margin, thumbDiameter / 2.0 + margin);
+        painter.drawEllipse(thumbCentre, thumbDiameter / 2.0 + margin,
+                            thumbDiameter / 2.0 + margin);
     }
     painter.setBrush(isChecked() ? theme::primary : QColor(0xfa, 0xfa, 0xfa));
     painter.setPen(QPen(QColor(0, 0, 0, 60), 1));
     painter.drawEllipse(thumbCentre, thumbDiameter / 2.0, thumbDiameter / 2.0);
 }
 
-void ToggleSwitch::keyPressEvent(QKeyEvent *event)
-{
+void ToggleSwitch::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         click();
         return;

@@ -1,0 +1,250 @@
+#include "common/appexit.h"
+#include "common/sharedvariables.h"
+#include "wizard/mystatefulwidget.h"
+#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/steppage.h"
+#include "wizard/toggleswitch.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace pemora;
+
+class TestWizardView : public QObject {
+    Q_OBJECT
+
+private:
+    MyStatefulWidgetState &state() { return m_wizard->state(); }
+
+    QAbstractButton *button(const char *name) {
+        return m_window->findChild<QAbstractButton *>(QLatin1String(name));
+    }
+
+    QWidget *currentPage() { return m_wizard->findChild<QStackedWidget *>()->currentWidget(); }
+
+    void press(const char *name) {
+        QAbstractButton *target = button(name);
+        QVERIFY(target && target->isVisible() && target->isEnabled());
+        QTRY_VERIFY(!target->size().isEmpty());
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    void settle() {
+        state().requestRebuild();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+
+    QString headerTitle() { return currentPage()->findChild<QLabel *>("headerTitle")->text(); }
+
+private Q_SLOTS:
+    void init() {
+        avrdudeLog.clear();
+        avrdudeReturnCode.clear();
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(900, 750);
+        m_wizard = new MyStatefulWidget(m_window.get());
+        m_window->setCentralWidget(m_wizard);
+        state().setStepAction([](MyStatefulWidgetState &, qint64) {});
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        settle();
+    }
+    void cleanup() { m_window.reset(); }
+
+    void freshStartShowsTheFirstStep() {
+        QCOMPARE(headerTitle(), QStringLiteral("はじめに"));
+        QVERIFY(m_wizard->findChild<QWidget *>("stepMarker0")->property("active").toBool());
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(!m_wizard->findChild<QWidget *>(QStringLiteral("stepMarker%1").arg(i))
+                         ->property("active")
+                         .toBool());
+        const auto rings = m_wizard->findChildren<QWidget *>("indicator");
+        QCOMPARE(rings.size(), 6);
+        for (QWidget *ring : rings)
+            QCOMPARE(ring->property("drawnFraction").toDouble(), 0.1);
+        QVERIFY(button("nextButton")->isEnabled());
+        QVERIFY(!button("backButton")->isVisible());
+    }
+
+    void nextWalksThroughThePagesAndBackReturnsToTheFirst() {
+        const QStringList titles = {"はじめに", "準備", "接続", "検出失敗"};
+        for (int step = 0; step < titles.size(); ++step) {
+            QCOMPARE(headerTitle(), titles.at(step));
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(m_wizard->findChild<QWidget *>(QStringLiteral("stepMarker%1").arg(i))
+                             ->property("active")
+                             .toBool(),
+                         i <= step);
+            if (step + 1 < titles.size()) {
+                press("nextButton");
+                settle();
+            }
+        }
+        press("backButton");
+        settle();
+        QCOMPARE(state().currentStep, 0);
+        QCOMPARE(headerTitle(), QStringLiteral("はじめに"));
+    }
+
+    void writingPageButtonsFollowTheState_data() {
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::addColumn<bool>("backEnabled");
+        QTest::newRow("while writing") << false << false;
+        QTest::newRow("written") << true << false;
+        QTest::newRow("failed") << false << true;
+    }
+    void writingPageButtonsFollowTheState() {
+        QFETCH(bool, nextEnabled);
+        QFETCH(bool, backEnabled);
+        state().currentStep = 4;
+        state().nextEnabled = nextEnabled;
+        state().backEnabled = backEnabled;
+        settle();
+        QVERIFY(button("nextButton")->isVisible());
+        QVERIFY(button("backButton")->isVisible());
+        QCOMPARE(button("nextButton")->isEnabled(), nextEnabled);
+        QCOMPARE(button("backButton")->isEnabled(), backEnabled);
+        QVERIFY(!button("finishButton")->isVisible());
+    }
+
+    void finishEndsTheApplicationWithStatusZero() {
+        QList<int> statuses;
+        const ExitHandler previous = setExitHandler([&](int status) { statuses.append(status); });
+        state().currentStep = 5;
+        settle();
+        QVERIFY(!button("nextButton")->isVisible());
+        QVERIFY(!button("backButton")->isVisible());
+        press("finishButton");
+        setExitHandler(previous);
+        QCOMPARE(statuses, QList<int>{0});
+    }
+
+    void ringClampsTheRatio_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("drawn");
+        QTest::newRow("above one") << 1.3 << 1.0;
+        QTest::newRow("zero") << 0.0 << 0.0;
+        QTest::newRow("below zero") << -0.2 << 0.0;
+        QTest::newRow("during a write") << 0.57 << 0.57;
+    }
+    void ringClampsTheRatio() {
+        QFETCH(double, ratio);
+        QFETCH(double, drawn);
+        state().progressRatio = ratio;
+        settle();
+        QWidget *ring = currentPage()->findChild<QWidget *>("indicator");
+        QCOMPARE(ring->property("drawnFraction").toDouble(), drawn);
+        QVERIFY(!ring->property("indeterminate").toBool());
+    }
+
+    void ringWithoutRatioIsIndeterminate() {
+        StepPage page(StepPage::Content::Natural);
+        page.setHeaderDescription({{"stepNum", "6"}, {"headerText", "完了"}});
+        QWidget *ring = page.findChild<QWidget *>("indicator");
+        QVERIFY(ring->property("indeterminate").toBool());
+        QCOMPARE(page.findChild<QLabel *>("indicatorLabel")->text(), QStringLiteral("STEP\n6"));
+    }
+
+    void contentAreaFollowsTheWindowHeight() {
+        auto *area = currentPage()->findChild<QScrollArea *>("contentArea");
+        QCOMPARE(area->height(), int(m_window->height() * 0.6));
+        m_window->resize(900, 1000);
+        QTRY_COMPARE(area->height(), 600);
+    }
+
+    void detailsSwitchShowsTheLogAndAppendsKeepTheSelection() {
+        avrdudeLog.assign(QStringLiteral("avrdude: Version 7.1\n"));
+        state().currentStep = 4;
+        settle();
+        QWidget *normal = currentPage()->findChild<QWidget *>("writingNormal");
+        auto *toggle = normal->findChild<ToggleSwitch *>("detailsSwitch");
+        auto *log = normal->findChild<QPlainTextEdit *>("logView");
+        QVERIFY(toggle->isVisible());
+        QVERIFY(!log->isVisible());
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(state().showDetails);
+        settle();
+        QVERIFY(log->isVisible());
+        QCOMPARE(log->size(), QSize(800, 270));
+        QCOMPARE(log->toPlainText(), avrdudeLog.text());
+
+        QTextCursor selection = log->textCursor();
+        selection.setPosition(0);
+        selection.setPosition(7, QTextCursor::KeepAnchor);
+        log->setTextCursor(selection);
+        avrdudeLog.append(QStringLiteral("Writing | ####"));
+        settle();
+        QCOMPARE(log->toPlainText(), avrdudeLog.text());
+        QCOMPARE(log->textCursor().selectedText(), QStringLiteral("avrdude"));
+
+        // A failed write keeps the box visible and shrinks it.
+        avrdudeReturnCode = QStringLiteral("1");
+        settle();
+        auto *failureLog = currentPage()
+                               ->findChild<QWidget *>("writingFailure")
+                               ->findChild<QPlainTextEdit *>("logView");
+        QVERIFY(failureLog->isVisible());
+        QCOMPARE(failureLog->height(), 200);
+        QCOMPARE(headerTitle(), QStringLiteral("書き込み失敗"));
+    }
+
+    void controlsCarryTheirVisibleTextAsAccessibleName() {
+        state().currentStep = 4;
+        settle();
+        auto nameOf = [](QObject *object) {
+            return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+        };
+        QCOMPARE(nameOf(button("nextButton")), QStringLiteral("次へ"));
+        QCOMPARE(nameOf(button("backButton")), QStringLiteral("戻る"));
+        QCOMPARE(nameOf(currentPage()->findChild<ToggleSwitch *>("detailsSwitch")),
+                 QStringLiteral("詳細表示"));
+        QCOMPARE(nameOf(currentPage()->findChild<QWidget *>("indicator")),
+                 QStringLiteral("Linear progress indicator"));
+        state().currentStep = 0;
+        settle();
+        QVERIFY(nameOf(currentPage()->findChild<QWidget *>("fittedText"))
+                    .startsWith(QStringLiteral("Pemora01 FirmwareUpdaterは")));
+    }
+
+    void tabFollowsTheVisualOrder() {
+        state().currentStep = 4;
+        state().nextEnabled = true;
+        state().backEnabled = true;
+        settle();
+        auto *toggle = currentPage()->findChild<ToggleSwitch *>("detailsSwitch");
+        toggle->setFocus();
+        QTRY_VERIFY(toggle->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button("backButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button("nextButton"));
+    }
+
+    void enterAndSpacePressTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+    void enterAndSpacePressTheFocusedButton() {
+        QFETCH(int, key);
+        button("nextButton")->setFocus();
+        QTRY_VERIFY(button("nextButton")->hasFocus());
+        QTest::keyClick(button("nextButton"), Qt::Key(key));
+        QTRY_COMPARE(state().currentStep, 1);
+    }
+
+private:
+    std::unique_ptr<QMainWindow> m_window;
+    MyStatefulWidget *m_wizard = nullptr;
+};
+
+QTEST_MAIN(TestWizardView)
+#include "tst_wizardview.moc"
