@@ -150,7 +150,7 @@ StepPage::StepPage(Content content, QWidget *parent)
     m_contentLayout = new QVBoxLayout(body);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(12);
-    m_contentLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_contentLayout->addStretch();
 
     if (content == Content::Scrolling) {
         m_scrollArea = new QScrollArea(this);
@@ -164,6 +164,10 @@ StepPage::StepPage(Content content, QWidget *parent)
         layout->addWidget(body);
     }
     layout->addStretch();
+}
+
+void StepPage::addContent(QWidget *element) {
+    m_contentLayout->insertWidget(m_contentLayout->count() - 1, element);
 }
 
 void StepPage::setHeaderDescription(const QVariantMap &description) {

@@ -28,7 +28,8 @@ public:
     void setWindowInnerHeight(int height);
 
 protected:
-    QVBoxLayout *contentLayout() const { return m_contentLayout; }
+    // Appends an element to the content, below the ones added before.
+    void addContent(QWidget *element);
 
 private:
     QWidget *m_header; // the file-private header row

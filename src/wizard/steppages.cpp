@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pemora {
@@ -51,13 +50,13 @@ QVariantMap headerDescription(const MyStatefulWidgetState &state, int pageNumber
 class IntroPage : public WizardPage {
 public:
     explicit IntroPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
-        contentLayout()->addWidget(new FittedText(
+        addContent(new FittedText(
             QStringLiteral("Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするた"
                            "めのアプリケーションです。\nPemora01とPCをUSBケーブルで接続し、Pemora0"
                            "1のファームウェアを最新のバージョンにアップデートできます。\n手順に従"
                            "って進めてください。"),
             introPixelSize, this));
-        contentLayout()->addWidget(new PictureArea(
+        addContent(new PictureArea(
             QStringLiteral(":/assets/images/STEP1.png"), 200,
             QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
@@ -70,21 +69,18 @@ public:
 class PreparationPage : public WizardPage {
 public:
     explicit PreparationPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
-        QVBoxLayout *content = contentLayout();
-        content->addWidget(
+        addContent(
             pageText(QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。"), this));
-        content->addWidget(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.png"), 150,
-                                           QStringLiteral("ツルを開いて電源を入れたPemora01"),
-                                           this));
-        content->addWidget(pageText(QStringLiteral("2. PCにUSBケーブルを接続してください。\n（"
-                                                   "Pemora01にはまだUSBケーブルを接続しないでく"
-                                                   "ださい）"),
-                                    this));
-        content->addWidget(new PictureArea(
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.png"), 150,
+                                   QStringLiteral("ツルを開いて電源を入れたPemora01"), this));
+        addContent(pageText(QStringLiteral("2. PCにUSBケーブルを接続してください。\n（"
+                                           "Pemora01にはまだUSBケーブルを接続しないでく"
+                                           "ださい）"),
+                            this));
+        addContent(new PictureArea(
             QStringLiteral(":/assets/images/STEP2-2.png"), 150,
             QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"), this));
-        content->addWidget(
-            pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
+        addContent(pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
     }
 
     void refresh(MyStatefulWidgetState &state) override {
@@ -95,14 +91,12 @@ public:
 class ConnectionPage : public WizardPage {
 public:
     explicit ConnectionPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
-        QVBoxLayout *content = contentLayout();
-        content->addWidget(pageText(
+        addContent(pageText(
             QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"), this));
-        content->addWidget(new PictureArea(
+        addContent(new PictureArea(
             QStringLiteral(":/assets/images/STEP3_mac.png"), 300,
             QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
-        content->addWidget(
-            pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
+        addContent(pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
     }
 
     void refresh(MyStatefulWidgetState &state) override {
@@ -116,8 +110,8 @@ public:
         : WizardPage(Content::Scrolling, parent), m_result(pageText({}, this, true)),
           m_advice(pageText({}, this)) {
         m_result->setObjectName(QStringLiteral("detectionResult"));
-        contentLayout()->addWidget(m_result);
-        contentLayout()->addWidget(m_advice);
+        addContent(m_result);
+        addContent(m_advice);
     }
 
     void refresh(MyStatefulWidgetState &state) override {
@@ -187,20 +181,19 @@ private:
 class WritingPage : public WizardPage {
 public:
     WritingPage(MyStatefulWidgetState &state, QWidget *parent)
-        : WizardPage(Content::Scrolling, parent), m_variants(new QStackedWidget(this)),
-          m_message(pageText({}, this, true)) {
+        : WizardPage(Content::Scrolling, parent), m_normal(new QWidget(this)),
+          m_failure(new QWidget(this)), m_message(pageText({}, m_normal, true)) {
         m_message->setObjectName(QStringLiteral("writeMessage"));
 
-        auto *normal = new QWidget(m_variants);
+        QWidget *normal = m_normal;
         normal->setObjectName(QStringLiteral("writingNormal"));
         auto *normalLayout = new QVBoxLayout(normal);
         normalLayout->setContentsMargins(0, 0, 0, 0);
         normalLayout->addWidget(m_message);
         m_normalDetails = new DetailsPanel(normalLogHeight, state, normal);
         normalLayout->addWidget(m_normalDetails);
-        normalLayout->addStretch();
 
-        auto *failure = new QWidget(m_variants);
+        QWidget *failure = m_failure;
         failure->setObjectName(QStringLiteral("writingFailure"));
         auto *failureLayout = new QVBoxLayout(failure);
         failureLayout->setContentsMargins(0, 0, 0, 0);
@@ -212,11 +205,9 @@ public:
             failure));
         m_failureDetails = new DetailsPanel(failureLogHeight, state, failure);
         failureLayout->addWidget(m_failureDetails);
-        failureLayout->addStretch();
 
-        m_variants->addWidget(normal);
-        m_variants->addWidget(failure);
-        contentLayout()->addWidget(m_variants);
+        addContent(normal);
+        addContent(failure);
     }
 
     void refresh(MyStatefulWidgetState &state) override {
@@ -224,13 +215,16 @@ public:
         setHeaderDescription(headerDescription(
             state, 5, failed ? QStringLiteral("書き込み失敗") : state.writeHeaderText));
         m_message->setText(state.writeMessage);
-        m_variants->setCurrentIndex(failed ? 1 : 0);
+        // A hidden variant takes no room in the layout, so it cannot make the shown one scroll.
+        m_normal->setVisible(!failed);
+        m_failure->setVisible(failed);
         // Only the shown variant keeps its log box up to date; the other catches up when shown.
         (failed ? m_failureDetails : m_normalDetails)->refresh(state);
     }
 
 private:
-    QStackedWidget *m_variants;
+    QWidget *m_normal;
+    QWidget *m_failure;
     QLabel *m_message;
     DetailsPanel *m_normalDetails;
     DetailsPanel *m_failureDetails;
@@ -239,9 +233,9 @@ private:
 class EndPage : public WizardPage {
 public:
     explicit EndPage(QWidget *parent) : WizardPage(Content::Natural, parent) {
-        contentLayout()->addWidget(
+        addContent(
             pageText(QStringLiteral("ファームウェアのアップデートが完了しました！"), this, true));
-        contentLayout()->addWidget(pageText(
+        addContent(pageText(
             QStringLiteral("「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除して"
                            "ください。\n次回のアップデートの際は再度webサイトから最新のPemora01 "
                            "Update Appをダウンロードしてください。"),
