@@ -1,12 +1,21 @@
 #include "stepactions.h"
 
 #include "mystatefulwidgetstate.h"
+#include "portdetection.h"
 
 namespace pemora {
 
 void runStepAction(MyStatefulWidgetState &state, qint64 step) {
-    Q_UNUSED(state);
-    Q_UNUSED(step);
+    switch (step) {
+    case 1:
+        takePortsBefore(state);
+        break;
+    case 2:
+        detectDevicePort(state);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace pemora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <libserialport.h>
+
+namespace pemora {
+
+// libserialport, opened at run time rather than linked, so that LIBSERIALPORT_PATH can choose
+// the copy and the program needs only the run-time package.
+class SerialPortLibrary {
+public:
+    struct Functions {
+        decltype(&sp_list_ports) listPorts = nullptr;
+        decltype(&sp_get_port_name) getPortName = nullptr;
+        decltype(&sp_free_port_list) freePortList = nullptr;
+        decltype(&sp_get_port_by_name) getPortByName = nullptr;
+        decltype(&sp_free_port) freePort = nullptr;
+        decltype(&sp_last_error_code) lastErrorCode = nullptr;
+        decltype(&sp_last_error_message) lastErrorMessage = nullptr;
+        decltype(&sp_free_error_message) freeErrorMessage = nullptr;
+    };
+
+    SerialPortLibrary() = default;
+    ~SerialPortLibrary();
+    SerialPortLibrary(const SerialPortLibrary &) = delete;
+    SerialPortLibrary &operator=(const SerialPortLibrary &) = delete;
+
+    // The copy that the program's port operations share; once loaded it stays until the
+    // process ends.
+    static SerialPortLibrary &instance();
+
+    // What the loader opens for a value of LIBSERIALPORT_PATH: the path of an existing file, the
+    // standard file inside an existing directory, otherwise a library name for the system's
+    // search.
+    static QString location(const QString &setting);
+
+    // Loads the library named by LIBSERIALPORT_PATH at the first call and keeps it. A failed
+    // load keeps nothing, so the next call tries again.
+    const Functions &functions();
+
+private:
+    void load();
+
+    void *m_handle = nullptr;
+    Functions m_functions;
+};
+
+} // namespace pemora

@@ -1,0 +1,63 @@
+#include "fakeports.h"
+
+#include <QFile>
+
+FakePorts::FakePorts() {
+    qputenv("LIBSERIALPORT_PATH", FAKE_SERIALPORT_FILE);
+    qputenv("FAKE_SERIALPORT_PORTS", QFile::encodeName(m_dir.filePath(QStringLiteral("ports"))));
+    qputenv("FAKE_SERIALPORT_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("log"))));
+    setLines({});
+}
+
+void FakePorts::setLines(const QByteArrayList &lines) {
+    QFile file(m_dir.filePath(QStringLiteral("ports")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("Cannot write the fake's port list");
+    for (const QByteArray &line : lines)
+        file.write(line + '\n');
+}
+
+void FakePorts::setPorts(const QStringList &names) {
+    QByteArrayList lines;
+    for (const QString &name : names)
+        lines.append(name.toUtf8());
+    setLines(lines);
+}
+
+QByteArrayList FakePorts::log() const {
+    QFile file(m_dir.filePath(QStringLiteral("log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArrayList lines = file.readAll().split('\n');
+    lines.removeLast();
+    return lines;
+}
+
+QStringList FakePorts::probedNames() const {
+    QStringList names;
+    for (const QByteArray &line : log()) {
+        if (line.startsWith("probe "))
+            names.append(QString::fromUtf8(line.mid(6)));
+    }
+    return names;
+}
+
+QString FakePorts::unreleased() const {
+    const QByteArrayList lines = log();
+    const auto count = [&lines](const QByteArray &prefix) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&prefix](const QByteArray &line) { return line.startsWith(prefix); });
+    };
+    QStringList leaks;
+    const std::pair<QByteArray, QByteArray> pairs[] = {
+        {"list", "free-list"}, {"probe ", "free-port "}, {"message", "free-message"}};
+    for (const auto &[taken, released] : pairs) {
+        if (count(taken) != count(released))
+            leaks.append(QStringLiteral("%1 %2 but %3 %4")
+                             .arg(count(taken))
+                             .arg(QString::fromLatin1(taken))
+                             .arg(count(released))
+                             .arg(QString::fromLatin1(released)));
+    }
+    return leaks.join(QStringLiteral("; "));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Drives the fake libserialport: which ports it lists, how its calls fail, and what it handed
+// out. Constructing one points LIBSERIALPORT_PATH at the fake and gives it fresh control files.
+class FakePorts {
+public:
+    FakePorts();
+
+    // Port names or directive lines, written as given.
+    void setLines(const QByteArrayList &lines);
+    void setPorts(const QStringList &names);
+
+    QByteArrayList log() const;
+    QStringList probedNames() const;
+
+    // Empty when every port list, port handle and error message handed out was released;
+    // otherwise it tells what was not.
+    QString unreleased() const;
+
+private:
+    QTemporaryDir m_dir;
+};

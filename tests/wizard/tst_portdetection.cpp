@@ -1,0 +1,236 @@
+#include "device/porterror.h"
+#include "fakeports.h"
+#include "wizard/mystatefulwidgetstate.h"
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using namespace pemora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sends standard output into a file while it lives, so that the console lines can be checked.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        if (!m_file.open())
+            qFatal("Cannot create the file for standard output");
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    StdoutCapture(const StdoutCapture &) = delete;
+    StdoutCapture &operator=(const StdoutCapture &) = delete;
+
+    QStringList finish() {
+        restore();
+        QFile written(m_file.fileName());
+        if (!written.open(QIODevice::ReadOnly))
+            qFatal("Cannot read the captured standard output");
+        return QString::fromUtf8(written.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// One press of the next button: what it printed, and the port error that ended it.
+struct Press {
+    QStringList console;
+    std::optional<PortError> error;
+};
+
+Press pressNext(MyStatefulWidgetState &state) {
+    StdoutCapture capture;
+    std::optional<PortError> error;
+    try {
+        state.handleNext();
+    } catch (const PortError &caught) {
+        error = caught;
+    }
+    return {capture.finish(), error};
+}
+
+QString continueLine(int step) {
+    return u"DEBUG: Continue button clicked. State:"_s + QString::number(step);
+}
+
+const QString earlierPort = u"/dev/earlier"_s;
+
+} // namespace
+
+class TestPortDetection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_fake = std::make_unique<FakePorts>(); }
+    void cleanup() {
+        QCOMPARE(m_fake->unreleased(), QString());
+        m_fake.reset();
+    }
+
+    void detection_data();
+    void detection();
+    void listingFailure_data();
+    void listingFailure();
+    void probeFailureStopsTheScan();
+
+private:
+    std::unique_ptr<FakePorts> m_fake;
+};
+
+void TestPortDetection::detection_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("probed");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("devicePort");
+
+    QTest::newRow("one port added")
+        << QStringList{"A"} << QStringList{"A", "B"} << QStringList{"B"} << true << u"B"_s;
+    QTest::newRow("first port of the machine")
+        << QStringList{} << QStringList{"X"} << QStringList{"X"} << true << u"X"_s;
+    QTest::newRow("one vanished, two added: each probed, the last kept")
+        << QStringList{"A", "B"} << QStringList{"B", "C", "D"} << QStringList{"C", "D"} << true
+        << u"D"_s;
+    QTest::newRow("new port listed first")
+        << QStringList{"A"} << QStringList{"B", "A"} << QStringList{"B"} << true << u"B"_s;
+    QTest::newRow("letter case alone makes a name new")
+        << QStringList{"/dev/ttyACM0"} << QStringList{"/dev/ttyacm0", "/dev/ttyACM0"}
+        << QStringList{"/dev/ttyacm0"} << true << u"/dev/ttyacm0"_s;
+    QTest::newRow("a name listed twice passes the count without a new name")
+        << QStringList{"A"} << QStringList{"A", "A"} << QStringList{} << true << earlierPort;
+    QTest::newRow("same list") << QStringList{"A", "B"} << QStringList{"A", "B"} << QStringList{}
+                               << false << earlierPort;
+    QTest::newRow("two more") << QStringList{"A"} << QStringList{"A", "B", "C"} << QStringList{}
+                              << false << earlierPort;
+    QTest::newRow("fewer") << QStringList{"A", "B"} << QStringList{"A"} << QStringList{} << false
+                           << earlierPort;
+    QTest::newRow("none before or after")
+        << QStringList{} << QStringList{} << QStringList{} << false << earlierPort;
+}
+
+// Steps 1 and 2 as the next button runs them, with the device plugged in between the presses.
+void TestPortDetection::detection() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, probed);
+    QFETCH(bool, found);
+    QFETCH(QString, devicePort);
+
+    MyStatefulWidgetState state;
+    state.currentStep = 1;
+    state.devicePort = earlierPort;
+
+    m_fake->setPorts(before);
+    const Press first = pressNext(state);
+    QVERIFY(!first.error);
+    QCOMPARE(state.currentStep, 2);
+    QCOMPARE(state.progressRatio, 0.3);
+    QCOMPARE(state.portsBefore, before);
+
+    m_fake->setPorts(after);
+    const Press second = pressNext(state);
+    QVERIFY(!second.error);
+    QCOMPARE(state.currentStep, 3);
+    QCOMPARE(state.progressRatio, 0.4);
+    QCOMPARE(state.portsBefore, before);
+    QCOMPARE(state.portsAfter, after);
+    QCOMPARE(m_fake->probedNames(), probed);
+    QCOMPARE(state.devicePort, std::optional<QString>(devicePort));
+    QCOMPARE(state.nextEnabled, found);
+
+    QCOMPARE(first.console, QStringList{continueLine(1)});
+    QStringList expectedConsole{continueLine(2)};
+    if (found)
+        expectedConsole.append(u"DEBUG: Find device "_s + devicePort);
+    QCOMPARE(second.console, expectedConsole);
+}
+
+void TestPortDetection::listingFailure_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<double>("progressRatio");
+
+    QTest::newRow("step 1") << 1 << 0.3;
+    QTest::newRow("step 2") << 2 << 0.4;
+}
+
+// A failed listing ends the press: the ring has moved, the lists keep their snapshots, nothing is
+// compared or redrawn, and the wizard stays; the next press lists again.
+void TestPortDetection::listingFailure() {
+    QFETCH(int, step);
+    QFETCH(double, progressRatio);
+
+    MyStatefulWidgetState state;
+    state.currentStep = step;
+    state.progressRatio = 0.2;
+    state.portsBefore = QStringList{"A"};
+    state.portsAfter = QStringList{"A", "stale"};
+    state.devicePort = earlierPort;
+    QSignalSpy rebuilds(&state, &MyStatefulWidgetState::rebuild);
+
+    m_fake->setLines({"A", "B", "!list-error 13 Permission denied"});
+    const Press failed = pressNext(state);
+    QVERIFY(failed.error);
+    QCOMPARE(failed.error->code(), 13);
+    QCOMPARE(failed.error->message(), u"Permission denied"_s);
+    QCOMPARE(failed.console, QStringList{continueLine(step)});
+    QCOMPARE(state.currentStep, step);
+    QCOMPARE(state.progressRatio, progressRatio);
+    QCOMPARE(state.portsBefore, QStringList{"A"});
+    QCOMPARE(state.portsAfter, (QStringList{"A", "stale"}));
+    QCOMPARE(state.devicePort, std::optional<QString>(earlierPort));
+    QVERIFY(state.nextEnabled);
+    QCOMPARE(m_fake->probedNames(), QStringList());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rebuilds.count(), 0);
+
+    m_fake->setPorts({"A", "B"});
+    QVERIFY(!pressNext(state).error);
+    QCOMPARE(state.currentStep, step + 1);
+}
+
+// The failing name stays as the device's port; the names after it are not looked at, and the
+// snapshot already reached the screen.
+void TestPortDetection::probeFailureStopsTheScan() {
+    MyStatefulWidgetState state;
+    state.currentStep = 1;
+    m_fake->setPorts({"A"});
+    QVERIFY(!pressNext(state).error);
+    QCoreApplication::sendPostedEvents();
+    QSignalSpy rebuilds(&state, &MyStatefulWidgetState::rebuild);
+
+    m_fake->setLines({"B", "C", "!probe-error B 16 Device or resource busy"});
+    const Press failed = pressNext(state);
+    QVERIFY(failed.error);
+    QCOMPARE(failed.error->code(), 16);
+    QCOMPARE(failed.console, QStringList{continueLine(2)});
+    QCOMPARE(state.currentStep, 2);
+    QCOMPARE(state.devicePort, std::optional<QString>(u"B"_s));
+    QCOMPARE(state.portsAfter, (QStringList{"B", "C"}));
+    QCOMPARE(state.progressRatio, 0.4);
+    QVERIFY(state.nextEnabled);
+    QCOMPARE(m_fake->probedNames(), QStringList());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rebuilds.count(), 1);
+}
+
+QTEST_MAIN(TestPortDetection)
+#include "tst_portdetection.moc"
