@@ -14,14 +14,12 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
+    void cleanup() {
         qunsetenv("TMPDIR");
         tempDirPath.clear();
     }
 
-    void windowAndFrameAfterTheTemporaryDirectory()
-    {
+    void windowAndFrameAfterTheTemporaryDirectory() {
         QTemporaryDir temporary;
         qputenv("TMPDIR", temporary.path().toUtf8());
 
@@ -42,8 +40,7 @@ private Q_SLOTS:
         QVERIFY(!logo->pixmap().isNull());
     }
 
-    void missingTemporaryDirectoryLeavesTheWindowEmpty()
-    {
+    void missingTemporaryDirectoryLeavesTheWindowEmpty() {
         QTemporaryDir temporary;
         qputenv("TMPDIR", (temporary.path() + "/missing").toUtf8());
 

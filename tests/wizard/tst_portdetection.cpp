@@ -1,55 +1,17 @@
+#include "consolecapture.h"
 #include "device/porterror.h"
 #include "fakeports.h"
 #include "wizard/mystatefulwidgetstate.h"
 
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
-#include <cstdio>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 using namespace pemora;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Sends standard output into a file while it lives, so that the console lines can be checked.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        if (!m_file.open())
-            qFatal("Cannot create the file for standard output");
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    StdoutCapture(const StdoutCapture &) = delete;
-    StdoutCapture &operator=(const StdoutCapture &) = delete;
-
-    QStringList finish() {
-        restore();
-        QFile written(m_file.fileName());
-        if (!written.open(QIODevice::ReadOnly))
-            qFatal("Cannot read the captured standard output");
-        return QString::fromUtf8(written.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    void restore() {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // One press of the next button: what it printed, and the port error that ended it.
 struct Press {
@@ -58,14 +20,14 @@ struct Press {
 };
 
 Press pressNext(MyStatefulWidgetState &state) {
-    StdoutCapture capture;
+    ConsoleCapture capture;
     std::optional<PortError> error;
     try {
         state.handleNext();
     } catch (const PortError &caught) {
         error = caught;
     }
-    return {capture.finish(), error};
+    return {capture.lines(), error};
 }
 
 QString continueLine(int step) {
