@@ -19,6 +19,10 @@ constexpr qsizetype firmwareSize = 3000;
 // avrdude gives up on a silent port after ten sync attempts, about a minute here.
 constexpr int avrdudeRunBoundMs = 180000;
 
+QByteArray erasedImage() {
+    return QByteArray(pemora::sim::flashImageSize, '\xff');
+}
+
 } // namespace
 
 class TestSimDevice : public QObject {
@@ -51,7 +55,7 @@ void TestSimDevice::initTestCase() {
     QVERIFY(hexFile.write(pemora::sim::intelHexFromData(firmware, firmwareAddress)) > 0);
     hexFile.close();
 
-    m_firmwareImage = QByteArray(pemora::sim::flashImageSize, '\xff');
+    m_firmwareImage = erasedImage();
     m_firmwareImage.replace(firmwareAddress, firmwareSize, firmware);
 }
 
@@ -60,16 +64,17 @@ void TestSimDevice::avrdudeAgainstSimulator_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("expectedLines");
     QTest::addColumn<bool>("errorFree");
-    QTest::addColumn<bool>("flashHoldsFirmware");
+    // Empty when the device must never have left programming mode.
+    QTest::addColumn<QByteArray>("flash");
 
     QTest::newRow("normal") << SimDevice::Mode::Normal << 0
                             << QStringList{"Writing | ", "3000 bytes of flash written"} << true
-                            << true;
+                            << m_firmwareImage;
     QTest::newRow("silent") << SimDevice::Mode::Silent << 1
                             << QStringList{"programmer is not responding",
                                            "attempt 10 of 10: not in sync",
                                            "unable to open programmer arduino"}
-                            << false << false;
+                            << false << QByteArray();
     // avrdude falls back to byte-wise writes after the lost page and still exits with 0: only
     // its log shows that the device went away.
     QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << 0
@@ -77,11 +82,13 @@ void TestSimDevice::avrdudeAgainstSimulator_data() {
                                                "ser_recv() OS error: unable to read: "
                                                "Input/output error",
                                                "***failed;"}
-                                << false << false;
+                                << false << QByteArray();
+    // avrdude still says goodbye after the failed start: the device leaves programming mode
+    // with nothing written.
     QTest::newRow("badsync") << SimDevice::Mode::Badsync << 1
                              << QStringList{"protocol expects sync byte 0x14 but got 0x6d",
                                             "initialization failed"}
-                             << false << false;
+                             << false << erasedImage();
 }
 
 void TestSimDevice::avrdudeAgainstSimulator() {
@@ -89,7 +96,7 @@ void TestSimDevice::avrdudeAgainstSimulator() {
     QFETCH(int, exitCode);
     QFETCH(QStringList, expectedLines);
     QFETCH(bool, errorFree);
-    QFETCH(bool, flashHoldsFirmware);
+    QFETCH(QByteArray, flash);
 
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
@@ -110,16 +117,14 @@ void TestSimDevice::avrdudeAgainstSimulator() {
         QVERIFY2(output.contains(line), qPrintable(line + " missing from:\n" + output));
     QCOMPARE(!output.contains(QStringLiteral("error"), Qt::CaseInsensitive), errorFree);
     QCOMPARE(device.unplugged(), mode == SimDevice::Mode::Disconnect);
-    if (flashHoldsFirmware) {
-        const std::optional<QByteArray> flash = device.flashImage();
-        QVERIFY(flash);
-        QCOMPARE(flash->size(), m_firmwareImage.size());
-        QVERIFY(*flash == m_firmwareImage);
-    } else {
-        QVERIFY(!device.flashImage());
-    }
     // Nothing may outlive the test: the simulator ends once avrdude has closed the port.
     QVERIFY(device.waitForExit(10000));
+    const std::optional<QByteArray> deviceFlash = device.flashImage();
+    QCOMPARE(deviceFlash.has_value(), !flash.isEmpty());
+    if (deviceFlash) {
+        QCOMPARE(deviceFlash->size(), flash.size());
+        QVERIFY2(*deviceFlash == flash, "flash differs from the expected image");
+    }
 }
 
 void TestSimDevice::intelHexToImage_data() {
@@ -160,7 +165,7 @@ void TestSimDevice::intelHexToImage() {
     QCOMPARE(image.has_value(), valid);
     if (!valid)
         return;
-    QByteArray expected(pemora::sim::flashImageSize, '\xff');
+    QByteArray expected = erasedImage();
     expected.replace(address, data.size(), data);
     QVERIFY(*image == expected);
 }

@@ -1,13 +1,14 @@
 // A stand-in for the ATmega3208 on a pseudo-terminal, so tests run real avrdude end to end.
 //
 // simbootloader [--mode normal|silent|disconnect|badsync] [--flash-out FILE]
-//               [--port-file FILE] [--unplug-marker FILE] [--unplug-after-pages N]
-//               [--idle-timeout-ms N]
+//               [--unplug-marker FILE] [--unplug-after-pages N] [--idle-timeout-ms N]
 //
-// The first line on standard output is the port path to give avrdude (also written to
-// --port-file). The flash image is written to --flash-out whenever the host leaves programming
-// mode. The program ends when the host closes the port after using it, or after
-// --idle-timeout-ms without a byte from the host.
+// The first line on standard output is the port path to give avrdude. The flash image is
+// written to --flash-out whenever the host leaves programming mode. The program ends when the
+// host closes the port after using it, or after --idle-timeout-ms without a byte from the host.
+// In disconnect mode it creates --unplug-marker instead of answering page number
+// --unplug-after-pages, then closes the port; the preloaded ptyshim turns the marker into the
+// I/O errors of an unplugged USB serial device.
 
 #include "stk500bootloader.h"
 
@@ -35,7 +36,6 @@ enum class Mode { Normal, Silent, Disconnect, Badsync };
 struct Options {
     Mode mode = Mode::Normal;
     std::string flashOut;
-    std::string portFile;
     std::string unplugMarker;
     int unplugAfterPages = 4;
     int idleTimeoutMs = 30000;
@@ -64,8 +64,6 @@ Options parseOptions(int argc, char **argv) {
             options.mode = parseMode(value);
         else if (name == "--flash-out")
             options.flashOut = value;
-        else if (name == "--port-file")
-            options.portFile = value;
         else if (name == "--unplug-marker")
             options.unplugMarker = value;
         else if (name == "--unplug-after-pages")
@@ -144,11 +142,12 @@ bool handle(const Options &options, Stk500Bootloader &bootloader, int master,
             writeFileAtomically(options.unplugMarker, "", 0);
             return true;
         }
-        writeAll(master, reply.bytes.data(), reply.bytes.size());
+        // Saved before the answer goes out, so the image is there once avrdude has ended.
         if (reply.event == Stk500Bootloader::Event::LeftProgramming && !options.flashOut.empty())
             writeFileAtomically(options.flashOut,
                                 reinterpret_cast<const char *>(bootloader.flash().data()),
                                 bootloader.flash().size());
+        writeAll(master, reply.bytes.data(), reply.bytes.size());
     }
     return false;
 }
@@ -160,8 +159,6 @@ void run(const Options &options) {
     int heldSlave = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
     if (heldSlave < 0)
         fail("cannot open " + pty.slavePath);
-    if (!options.portFile.empty())
-        writeFileAtomically(options.portFile, pty.slavePath.data(), pty.slavePath.size());
     std::cout << pty.slavePath << std::endl;
 
     Stk500Bootloader bootloader;
