@@ -1,0 +1,95 @@
+#include "fakeports.h"
+#include "wizard/mystatefulwidget.h"
+#include "wizard/mystatefulwidgetstate.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace pemora;
+
+// The preparation, connection and detection pages driven by the real step actions against the
+// fake libserialport, pressed as a user would.
+class TestDetectionPages : public QObject {
+    Q_OBJECT
+
+private:
+    QAbstractButton *button(const char *name) {
+        return m_window->findChild<QAbstractButton *>(QLatin1String(name));
+    }
+
+    void pressNext() {
+        QAbstractButton *next = button("nextButton");
+        QTRY_VERIFY(next->isVisible() && !next->size().isEmpty());
+        QVERIFY(next->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::qWait(0);
+    }
+
+    QString shownTitle() {
+        QWidget *page = m_wizard->findChild<QStackedWidget *>()->currentWidget();
+        return page->findChild<QLabel *>("headerTitle")->text();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_fake = std::make_unique<FakePorts>();
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(900, 750);
+        m_wizard = new MyStatefulWidget(m_window.get());
+        m_window->setCentralWidget(m_wizard);
+        m_wizard->state().currentStep = 1;
+        m_wizard->state().requestRebuild();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup() {
+        m_window.reset();
+        QCOMPARE(m_fake->unreleased(), QString());
+        m_fake.reset();
+    }
+
+    void pluggingInTheDeviceIsDetected() {
+        m_fake->setPorts({"/dev/ttyS0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
+        QCOMPARE(m_wizard->state().devicePort, std::optional<QString>("/dev/ttyACM0"));
+        QVERIFY(button("nextButton")->isEnabled());
+        QVERIFY(button("backButton")->isEnabled());
+    }
+
+    void noNewPortShowsTheFailureWithOnlyBack() {
+        m_fake->setPorts({"/dev/ttyS0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("検出失敗"));
+        QVERIFY(!button("nextButton")->isEnabled());
+        QVERIFY(button("backButton")->isEnabled());
+    }
+
+    void listingFailureKeepsTheWizardOnItsPage() {
+        m_fake->setLines({"!list-error 5 Input/output error"});
+        pressNext();
+        QTest::qWait(20);
+        QCOMPARE(shownTitle(), QStringLiteral("準備"));
+        QCOMPARE(m_wizard->state().currentStep, 1);
+        // Once the library answers again, the same press goes through.
+        m_fake->setPorts({"/dev/ttyS0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+    }
+
+private:
+    std::unique_ptr<FakePorts> m_fake;
+    std::unique_ptr<QMainWindow> m_window;
+    MyStatefulWidget *m_wizard = nullptr;
+};
+
+QTEST_MAIN(TestDetectionPages)
+#include "tst_detectionpages.moc"
