@@ -21,11 +21,29 @@ const QString outlinedStyle = QStringLiteral(
     "QPushButton:hover { background: #f0f6f7; }"
     "QPushButton:disabled { background: white; color: #9e9e9e; border-color: #e0e0e0; }");
 
+const QString textStyle = QStringLiteral(
+    "QPushButton { background: transparent; color: #377a8a; border: 2px solid transparent;"
+    " border-radius: 4px; padding: 8px 16px; }"
+    "QPushButton:focus, QPushButton:hover { background: #e6f0f2; }");
+
+const QString &styleOf(StepButton::Look look)
+{
+    switch (look) {
+    case StepButton::Look::Filled:
+        return filledStyle;
+    case StepButton::Look::Outlined:
+        return outlinedStyle;
+    case StepButton::Look::Text:
+        break;
+    }
+    return textStyle;
+}
+
 } // namespace
 
 StepButton::StepButton(const QString &text, Look look, QWidget *parent)
     : QPushButton(text, parent) {
-    setStyleSheet(look == Look::Filled ? filledStyle : outlinedStyle);
+    setStyleSheet(styleOf(look));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     QFont buttonFont = font();

@@ -14,7 +14,7 @@ class StepButton : public QPushButton {
     Q_OBJECT
 
 public:
-    enum class Look { Filled, Outlined };
+    enum class Look { Filled, Outlined, Text };
 
     StepButton(const QString &text, Look look, QWidget *parent = nullptr);
 
