@@ -23,6 +23,23 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Why a directory could not be opened without following a link: the kernel reports a symbolic
+// link to a directory as "not a directory" then, so the path itself is looked at.
+QString openFailure(const QByteArray &name) {
+    const QString error = systemError();
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        return error;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return QStringLiteral("it is a symbolic link");
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return QStringLiteral("it is not a directory");
+    }
+    return error;
+}
+
 // Checks through one descriptor opened without following a link, so that the directory checked
 // is the one whose mode is changed.
 void securePrivateDirectory(const QString &path) {
@@ -33,7 +50,7 @@ void securePrivateDirectory(const QString &path) {
     const int descriptor =
         ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
-        refuse(path, errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemError());
+        refuse(path, openFailure(name));
     }
     const auto closeDescriptor = qScopeGuard([descriptor] { ::close(descriptor); });
     struct stat status {};
