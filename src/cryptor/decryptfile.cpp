@@ -1,0 +1,20 @@
+#include "decryptfile.h"
+
+#include "common/console.h"
+#include "common/sharedvariables.h"
+#include "file_cryptor.h"
+#include "payload/privateworkdirectory.h"
+
+namespace pemora {
+
+QCoro::Task<> decryptFile(const QString &source, const QString &target) {
+    debugLine(QStringLiteral("Decrypt file ") + source);
+    securePrivateWorkDirectory();
+    const QByteArray key = FileCryptor::makeKey();
+    const QByteArray iv = FileCryptor::makeIV();
+    FileCryptor cryptor(iv, key, QStringLiteral("example"));
+    co_await cryptor.decrypt(workDirectory() + source, workDirectory() + target);
+    debugLine(QStringLiteral("Decrypt file ") + source + QStringLiteral(". Done."));
+}
+
+} // namespace pemora

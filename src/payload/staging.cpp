@@ -1,0 +1,58 @@
+#include "staging.h"
+
+#include "common/console.h"
+#include "common/error.h"
+#include "common/sharedvariables.h"
+#include "privateworkdirectory.h"
+#include "wholefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pemora {
+
+namespace {
+
+#ifdef Q_OS_MACOS
+const QString avrdudeExecutableAsset = QStringLiteral("avrdude/macOS/avrdude");
+#else
+const QString avrdudeExecutableAsset = QStringLiteral("avrdude/linux/avrdude");
+#endif
+
+QByteArray readAsset(const QString &key) {
+    QFile asset(QStringLiteral(":/") + key);
+    const QByteArray bytes = asset.open(QIODevice::ReadOnly) ? asset.readAll() : QByteArray();
+    if (bytes.isEmpty()) {
+        throw Error(QStringLiteral("Unable to load asset: \"%1\". The asset does not exist or has "
+                                   "empty data.")
+                        .arg(key));
+    }
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<QString> saveFileFromAssets(const QString &source, const QString &target) {
+    const QString targetPath = workDirectory() + target;
+    debugLine(QStringLiteral("Movefile from assets/") + source + QStringLiteral(" to ") +
+              targetPath);
+    const QByteArray bytes = readAsset(QStringLiteral("assets/") + source);
+    const QString directory = QFileInfo(targetPath).path();
+    if (!QDir().mkpath(directory)) {
+        throw Error(QStringLiteral("Cannot create the directory %1").arg(directory));
+    }
+    writeWholeFile(targetPath, bytes);
+    co_return targetPath;
+}
+
+QCoro::Task<> stageAssets() {
+    securePrivateWorkDirectory();
+    co_await saveFileFromAssets(avrdudeExecutableAsset, QStringLiteral("avrdude/avrdude"));
+    const QString firmware = QStringLiteral("avrdude/") + firmwareAssetName;
+    co_await saveFileFromAssets(firmware, firmware);
+    const QString configuration = QStringLiteral("avrdude/") + avrdudeConfAssetName;
+    co_await saveFileFromAssets(configuration, configuration);
+}
+
+} // namespace pemora
