@@ -1,13 +1,43 @@
 #include "stepactions.h"
 
+#include "common/sharedvariables.h"
+#include "common/tasks.h"
+#include "firmwarewrite.h"
 #include "mystatefulwidgetstate.h"
 
 namespace pemora {
 
-void runStepAction(MyStatefulWidgetState &state, qint64 step)
-{
-    Q_UNUSED(state);
-    Q_UNUSED(step);
+namespace {
+
+// Step 3: the write runs on while the wizard shows the writing page, which it fills.
+void startWrite(MyStatefulWidgetState &state) {
+    avrdudeLog.clear();
+    avrdudeReturnCode.clear();
+    // Shown by the rebuild that the advance right after this action requests.
+    state.writeHeaderText = QStringLiteral("書き込み中");
+    state.nextEnabled = false;
+    state.backEnabled = false;
+    try {
+        // The state lives as long as the window, longer than any write.
+        startDetached([&state, port = state.devicePort] { return uploadFirmware(state, port); });
+    } catch (...) {
+        state.setState([&state] {
+            state.writeHeaderText = QStringLiteral("エラーが発生しました");
+            state.writeMessage = QStringLiteral("戻るを押下しはじめからやり直してください。");
+        });
+    }
+}
+
+} // namespace
+
+void runStepAction(MyStatefulWidgetState &state, qint64 step) {
+    switch (step) {
+    case 3:
+        startWrite(state);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace pemora

@@ -97,6 +97,7 @@ void TestAvrdudeOutput::classification() {
 
     test::CapturedStdout console;
     avrdude.finish(exitCode);
+    const QByteArray printed = console.take();
 
     QCOMPARE(avrdudeReturnCode, QString::number(exitCode));
     QCOMPARE(avrdudeLog.text(), QString::fromLatin1(output) + QStringLiteral("\nReturn Code:") +
@@ -106,7 +107,7 @@ void TestAvrdudeOutput::classification() {
     // Exactly one of the two buttons offers a way on.
     QCOMPARE(state.nextEnabled, succeeded);
     QCOMPARE(state.backEnabled, !succeeded);
-    QCOMPARE(console.text().contains("DEBUG: Upload firmware. Done.\n"), succeeded);
+    QCOMPARE(printed.contains("DEBUG: Upload firmware. Done.\n"), succeeded);
     QCOMPARE(state.progressRatio, ratioBefore);
 }
 

@@ -8,8 +8,8 @@
 
 namespace pemora::test {
 
-// Sends the process's standard output into a temporary file while it lives, so that a test can
-// read the console lines the code under test printed.
+// Sends the process's standard output into a temporary file until taken, so that a test can read
+// the console lines the code under test printed.
 class CapturedStdout {
 public:
     CapturedStdout() {
@@ -24,9 +24,10 @@ public:
     CapturedStdout(const CapturedStdout &) = delete;
     CapturedStdout &operator=(const CapturedStdout &) = delete;
 
-    // Everything printed so far.
-    QByteArray text() {
-        std::fflush(stdout);
+    // Ends the capture and returns everything printed meanwhile. Take it before the test's
+    // checks, so that their own messages reach the real output.
+    QByteArray take() {
+        restore();
         QFile reader(m_file.fileName());
         reader.open(QIODevice::ReadOnly);
         return reader.readAll();
