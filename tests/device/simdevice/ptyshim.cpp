@@ -1,0 +1,83 @@
+// Preloaded into avrdude by the tests (never into the product) so that a pseudo-terminal behaves
+// like a USB serial port: modem-line requests succeed, and once the file named by
+// PTYSHIM_UNPLUG_MARKER exists every read, write and ioctl on the port fails with EIO, which is
+// what an unplugged USB serial device gives.
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Linux numbers the /dev/pts slaves with these majors (UNIX98_PTY_SLAVE_MAJOR and the 7 after).
+constexpr unsigned int firstPtySlaveMajor = 136;
+constexpr unsigned int lastPtySlaveMajor = 143;
+
+template <typename Function> Function *next(const char *name) {
+    return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));
+}
+
+bool isPtySlave(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned int deviceMajor = major(status.st_rdev);
+    return deviceMajor >= firstPtySlaveMajor && deviceMajor <= lastPtySlaveMajor;
+}
+
+bool isUnplugged(int fd) {
+    const char *marker = std::getenv("PTYSHIM_UNPLUG_MARKER");
+    return marker && *marker && access(marker, F_OK) == 0 && isPtySlave(fd);
+}
+
+bool isModemLineRequest(unsigned long request) {
+    return request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void *buffer, size_t count) {
+    static const auto realRead = next<ssize_t(int, void *, size_t)>("read");
+    if (isUnplugged(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return realRead(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void *buffer, size_t count) {
+    static const auto realWrite = next<ssize_t(int, const void *, size_t)>("write");
+    if (isUnplugged(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return realWrite(fd, buffer, count);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+    static const auto realIoctl = next<int(int, unsigned long, void *)>("ioctl");
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    if (isUnplugged(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    const int result = realIoctl(fd, request, argument);
+    if (result == 0 || !isModemLineRequest(request) || !isPtySlave(fd))
+        return result;
+    // A pty has no modem lines; report DTR and RTS as raised, the state avrdude asks for last.
+    if (request == TIOCMGET)
+        *static_cast<int *>(argument) = TIOCM_DTR | TIOCM_RTS;
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,209 @@
+// A stand-in for the ATmega3208 on a pseudo-terminal, so tests run real avrdude end to end.
+//
+// simbootloader [--mode normal|silent|disconnect|badsync] [--flash-out FILE]
+//               [--port-file FILE] [--unplug-marker FILE] [--unplug-after-pages N]
+//               [--idle-timeout-ms N]
+//
+// The first line on standard output is the port path to give avrdude (also written to
+// --port-file). The flash image is written to --flash-out whenever the host leaves programming
+// mode. The program ends when the host closes the port after using it, or after
+// --idle-timeout-ms without a byte from the host.
+
+#include "stk500bootloader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using pemora::sim::Stk500Bootloader;
+
+enum class Mode { Normal, Silent, Disconnect, Badsync };
+
+struct Options {
+    Mode mode = Mode::Normal;
+    std::string flashOut;
+    std::string portFile;
+    std::string unplugMarker;
+    int unplugAfterPages = 4;
+    int idleTimeoutMs = 30000;
+};
+
+Mode parseMode(std::string_view name) {
+    if (name == "normal")
+        return Mode::Normal;
+    if (name == "silent")
+        return Mode::Silent;
+    if (name == "disconnect")
+        return Mode::Disconnect;
+    if (name == "badsync")
+        return Mode::Badsync;
+    throw std::runtime_error("unknown mode: " + std::string(name));
+}
+
+Options parseOptions(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        if (i + 1 >= argc)
+            throw std::runtime_error("missing value for " + std::string(name));
+        const char *value = argv[++i];
+        if (name == "--mode")
+            options.mode = parseMode(value);
+        else if (name == "--flash-out")
+            options.flashOut = value;
+        else if (name == "--port-file")
+            options.portFile = value;
+        else if (name == "--unplug-marker")
+            options.unplugMarker = value;
+        else if (name == "--unplug-after-pages")
+            options.unplugAfterPages = std::stoi(value);
+        else if (name == "--idle-timeout-ms")
+            options.idleTimeoutMs = std::stoi(value);
+        else
+            throw std::runtime_error("unknown option: " + std::string(name));
+    }
+    if (options.mode == Mode::Disconnect && options.unplugMarker.empty())
+        throw std::runtime_error("disconnect mode needs --unplug-marker");
+    return options;
+}
+
+[[noreturn]] void fail(const std::string &what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Written under another name and renamed, so a reader never sees half an image.
+void writeFileAtomically(const std::string &path, const char *data, std::size_t size) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(data, static_cast<std::streamsize>(size));
+        if (!out)
+            throw std::runtime_error("cannot write " + partial);
+    }
+    if (std::rename(partial.c_str(), path.c_str()) != 0)
+        fail("cannot rename " + partial);
+}
+
+void writeAll(int fd, const std::uint8_t *data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write to pty");
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+struct Pty {
+    int master = -1;
+    std::string slavePath;
+};
+
+Pty openPty() {
+    Pty pty;
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0)
+        fail("cannot open a pseudo-terminal");
+    pty.slavePath = ptsname(pty.master);
+    termios raw{};
+    if (tcgetattr(pty.master, &raw) != 0)
+        fail("tcgetattr");
+    // Raw from the start: an echo of the host's first bytes would read as a bad answer.
+    cfmakeraw(&raw);
+    if (tcsetattr(pty.master, TCSANOW, &raw) != 0)
+        fail("tcsetattr");
+    return pty;
+}
+
+// Returns true when the exchange should end, as when the device unplugs.
+bool handle(const Options &options, Stk500Bootloader &bootloader, int master,
+            const std::uint8_t *data, std::size_t size, int &pagesWritten) {
+    if (options.mode == Mode::Silent)
+        return false;
+    for (const Stk500Bootloader::Reply &reply : bootloader.feed(data, size)) {
+        if (reply.event == Stk500Bootloader::Event::PageWritten &&
+            options.mode == Mode::Disconnect && ++pagesWritten >= options.unplugAfterPages) {
+            // The marker first: once the master closes, the shim must already report the
+            // unplug to avrdude's pending read.
+            writeFileAtomically(options.unplugMarker, "", 0);
+            return true;
+        }
+        writeAll(master, reply.bytes.data(), reply.bytes.size());
+        if (reply.event == Stk500Bootloader::Event::LeftProgramming && !options.flashOut.empty())
+            writeFileAtomically(options.flashOut,
+                                reinterpret_cast<const char *>(bootloader.flash().data()),
+                                bootloader.flash().size());
+    }
+    return false;
+}
+
+void run(const Options &options) {
+    const Pty pty = openPty();
+    // Holding a slave open keeps the master from reporting a hang-up before the host has
+    // opened the port; it is let go once the host has spoken, so the host's close ends us.
+    int heldSlave = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (heldSlave < 0)
+        fail("cannot open " + pty.slavePath);
+    if (!options.portFile.empty())
+        writeFileAtomically(options.portFile, pty.slavePath.data(), pty.slavePath.size());
+    std::cout << pty.slavePath << std::endl;
+
+    Stk500Bootloader bootloader;
+    if (options.mode == Mode::Badsync)
+        bootloader.setSyncByteAfterFirstSync(0x6d);
+    int pagesWritten = 0;
+    for (;;) {
+        pollfd watched{pty.master, POLLIN, 0};
+        const int ready = poll(&watched, 1, options.idleTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            fail("poll");
+        if (ready == 0) {
+            std::cerr << "simbootloader: idle for " << options.idleTimeoutMs << " ms, ending\n";
+            return;
+        }
+        std::uint8_t buffer[4096];
+        const ssize_t received = read(pty.master, buffer, sizeof buffer);
+        if (received < 0 && errno == EINTR)
+            continue;
+        // EIO on a master means every slave is closed: the host is gone.
+        if (received <= 0)
+            return;
+        if (heldSlave >= 0) {
+            close(heldSlave);
+            heldSlave = -1;
+        }
+        if (handle(options, bootloader, pty.master, buffer, static_cast<std::size_t>(received),
+                   pagesWritten))
+            return;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        run(parseOptions(argc, argv));
+        return EXIT_SUCCESS;
+    } catch (const std::exception &error) {
+        std::cerr << "simbootloader: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+}

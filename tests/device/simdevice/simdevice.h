@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace pemora::sim {
+
+// One simulated ATmega3208 for a test: the simbootloader program on its own pseudo-terminal,
+// and what avrdude needs to talk to it as if it were the USB serial port of the real device.
+class SimDevice {
+public:
+    enum class Mode { Normal, Silent, Disconnect, Badsync };
+
+    // In Disconnect mode the device unplugs while avrdude sends page number unplugAfterPages.
+    explicit SimDevice(Mode mode, int unplugAfterPages = 4);
+    // Ends the simulator if it is still running.
+    ~SimDevice();
+
+    SimDevice(const SimDevice &) = delete;
+    SimDevice &operator=(const SimDevice &) = delete;
+
+    // Starts the simulator and waits until it names its port. False, with errorString()
+    // telling why, when it cannot start or names no port within the wait.
+    bool start(int timeoutMs = 10000);
+    QString errorString() const { return m_error; }
+
+    // The path to give avrdude with -P.
+    QString portPath() const { return m_portPath; }
+
+    // The caller's environment plus the preloaded pty shim and the unplug marker it watches.
+    QProcessEnvironment avrdudeEnvironment() const;
+
+    // The flash as the device last left programming mode; empty if it never did.
+    std::optional<QByteArray> flashImage() const;
+
+    // Whether the device has unplugged itself (Disconnect mode only).
+    bool unplugged() const;
+
+    // Waits for the simulator to end by itself without a fault, as it does once avrdude
+    // closes the port.
+    bool waitForExit(int timeoutMs);
+
+    static QString modeName(Mode mode);
+
+private:
+    QString pathInDir(const QString &name) const { return m_dir.filePath(name); }
+
+    Mode m_mode;
+    int m_unplugAfterPages;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_portPath;
+    QString m_error;
+};
+
+} // namespace pemora::sim
+
+Q_DECLARE_METATYPE(pemora::sim::SimDevice::Mode)
