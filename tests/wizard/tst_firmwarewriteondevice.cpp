@@ -1,3 +1,4 @@
+#include "../support/environmentoverride.h"
 #include "../support/taskoutcome.h"
 #include "../support/workdirectory.h"
 #include "common/sharedvariables.h"
@@ -7,7 +8,6 @@
 #include "wizard/mystatefulwidgetstate.h"
 
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QTest>
 
 using namespace pemora;
@@ -25,38 +25,6 @@ QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// The program passes its own environment on to avrdude; the simulated device needs its shim
-// in it. Restores the variables it changed when it goes.
-class EnvironmentOverride {
-public:
-    explicit EnvironmentOverride(const QProcessEnvironment &wanted) {
-        const QProcessEnvironment current = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : wanted.keys()) {
-            if (current.value(name) == wanted.value(name) && current.contains(name))
-                continue;
-            m_saved.append({name, current.contains(name)
-                                      ? std::optional<QByteArray>(qgetenv(name.toLocal8Bit()))
-                                      : std::nullopt});
-            qputenv(name.toLocal8Bit(), wanted.value(name).toLocal8Bit());
-        }
-    }
-
-    ~EnvironmentOverride() {
-        for (const auto &[name, value] : m_saved) {
-            if (value)
-                qputenv(name.toLocal8Bit(), *value);
-            else
-                qunsetenv(name.toLocal8Bit());
-        }
-    }
-
-    EnvironmentOverride(const EnvironmentOverride &) = delete;
-    EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;
-
-private:
-    QList<std::pair<QString, std::optional<QByteArray>>> m_saved;
-};
 
 } // namespace
 
@@ -119,7 +87,7 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
     state.nextEnabled = false;
     state.backEnabled = false;
     {
-        const EnvironmentOverride environment(device.avrdudeEnvironment());
+        const test::EnvironmentOverride environment(device.avrdudeEnvironment());
         QCOMPARE(test::errorOf(uploadFirmware(state, device.portPath())), std::nullopt);
     }
 
