@@ -26,8 +26,7 @@ const QString textStyle = QStringLiteral(
     " border-radius: 4px; padding: 8px 16px; }"
     "QPushButton:focus, QPushButton:hover { background: #e6f0f2; }");
 
-const QString &styleOf(StepButton::Look look)
-{
+const QString &styleOf(StepButton::Look look) {
     switch (look) {
     case StepButton::Look::Filled:
         return filledStyle;

@@ -6,6 +6,7 @@
 #include "mystatefulwidgetstate.h"
 #include "steppages.h"
 #include "steprow.h"
+#include "versiondialog.h"
 
 #include <QEvent>
 #include <QStackedWidget>
@@ -35,6 +36,8 @@ MyStatefulWidget::MyStatefulWidget(QWidget *parent)
             [this] { runGuarded([this] { m_state->handleBack(); }); });
     connect(m_buttons->finishButton(), &QPushButton::clicked, this, [] { endApplication(0); });
     connect(m_state, &MyStatefulWidgetState::rebuild, this, &MyStatefulWidget::rebuild);
+    connect(m_state, &MyStatefulWidgetState::unsupportedFirmwareVersion, this,
+            [this] { UnsupportedVersionDialog::open(this); });
 
     rebuild();
 }

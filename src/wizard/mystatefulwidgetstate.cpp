@@ -1,6 +1,8 @@
 #include "mystatefulwidgetstate.h"
 
 #include "common/console.h"
+#include "firmwarewrite.h"
+#include "payload/staging.h"
 #include "stepactions.h"
 
 #include <QCoroSignal>
@@ -49,6 +51,14 @@ void MyStatefulWidgetState::handleBack() {
 
 void MyStatefulWidgetState::setStepAction(StepAction action) {
     m_stepAction = std::move(action);
+}
+
+QCoro::Task<> MyStatefulWidgetState::moveFiles() {
+    return runStaging(stageAssets());
+}
+
+QCoro::Task<> MyStatefulWidgetState::uploadFirmware(std::optional<QString> port) {
+    return pemora::uploadFirmware(*this, std::move(port));
 }
 
 QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {

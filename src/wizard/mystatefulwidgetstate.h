@@ -45,6 +45,12 @@ public:
 
     void setStepAction(StepAction action);
 
+    // Stages the avrdude program and the encrypted payloads in the work directory.
+    QCoro::Task<> moveFiles();
+
+    // Writes the firmware through avrdude on the given port and shows how it went.
+    QCoro::Task<> uploadFirmware(std::optional<QString> port);
+
     // Awaits a staging run and keeps count of it while it runs, so that a write can wait for
     // the staged files to be complete.
     QCoro::Task<> runStaging(QCoro::Task<> staging);
@@ -55,6 +61,8 @@ public:
 Q_SIGNALS:
     void rebuild();
     void stagingIdle();
+    // The shipped firmware's version is not supported; the view opens its dialog.
+    void unsupportedFirmwareVersion();
 
 private:
     bool m_rebuildPending = false;

@@ -10,8 +10,7 @@
 
 namespace pemora {
 
-UnsupportedVersionDialog::UnsupportedVersionDialog(QWidget *parent) : QDialog(parent)
-{
+UnsupportedVersionDialog::UnsupportedVersionDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("unsupportedVersionDialog"));
     setWindowTitle(QStringLiteral("非対応のファームウェアバージョンです。"));
     setWindowModality(Qt::ApplicationModal);
@@ -41,20 +40,17 @@ UnsupportedVersionDialog::UnsupportedVersionDialog(QWidget *parent) : QDialog(pa
     layout->addLayout(buttons);
 }
 
-UnsupportedVersionDialog *UnsupportedVersionDialog::open(QWidget *parent)
-{
+UnsupportedVersionDialog *UnsupportedVersionDialog::open(QWidget *parent) {
     auto *dialog = new UnsupportedVersionDialog(parent);
     dialog->show();
     return dialog;
 }
 
-void UnsupportedVersionDialog::reject()
-{
+void UnsupportedVersionDialog::reject() {
     // Escape lands here; the dialog stays until "OK" ends the application.
 }
 
-void UnsupportedVersionDialog::closeEvent(QCloseEvent *event)
-{
+void UnsupportedVersionDialog::closeEvent(QCloseEvent *event) {
     event->ignore();
 }
 

@@ -1,8 +1,8 @@
-#include "../support/stdoutcapture.h"
-#include "../support/taskoutcome.h"
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
 #include "cryptor/decryptfile.h"
 #include "cryptor/file_cryptor.h"
+#include "taskoutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,6 @@
 
 using namespace pemora;
 using pemora::test::runToEnd;
-using pemora::test::StdoutCapture;
 
 namespace {
 
@@ -82,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(openssl.exitStatus(), QProcess::NormalExit);
         QCOMPARE(openssl.exitCode(), 0);
 
-        StdoutCapture console;
+        ConsoleCapture console;
         const auto outcome = runToEnd(decryptFile(source, target));
         const QStringList lines = console.lines();
 
@@ -93,7 +92,7 @@ private Q_SLOTS:
 
     // When staging never ran, the work directory is made (privately) and the input is missing.
     void missingPayloadEndsWithoutDoneLine() {
-        StdoutCapture console;
+        ConsoleCapture console;
         const auto outcome = runToEnd(decryptFile(source, target));
         const QStringList lines = console.lines();
 

@@ -1,6 +1,6 @@
-#include "../support/taskoutcome.h"
 #include "cryptor/ctrcipher.h"
 #include "cryptor/file_cryptor.h"
+#include "taskoutcome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "../support/taskoutcome.h"
 #include "common/sharedvariables.h"
 #include "cryptor/decryptfile.h"
 #include "payload/staging.h"
+#include "taskoutcome.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "../support/stdoutcapture.h"
-#include "../support/taskoutcome.h"
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
 #include "payload/staging.h"
+#include "taskoutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 
 using namespace pemora;
 using pemora::test::runToEnd;
-using pemora::test::StdoutCapture;
 
 namespace {
 
@@ -71,7 +70,7 @@ private Q_SLOTS:
 
     void savesAssetUnderWorkDirectory() {
         const QString target = QStringLiteral("deeper/still/copy.enc");
-        StdoutCapture console;
+        ConsoleCapture console;
         const auto outcome = runToEnd(saveFileFromAssets(firmwareFile, target));
         const QStringList lines = console.lines();
 
@@ -94,7 +93,7 @@ private Q_SLOTS:
 
     void refusesMissingOrEmptyAsset() {
         QFETCH(QString, source);
-        StdoutCapture console;
+        ConsoleCapture console;
         const auto outcome = runToEnd(saveFileFromAssets(source, QStringLiteral("avrdude/x")));
         const QStringList lines = console.lines();
 
@@ -108,7 +107,7 @@ private Q_SLOTS:
     }
 
     void stagesIntoFreshTemporaryDirectory() {
-        StdoutCapture console;
+        ConsoleCapture console;
         const auto outcome = runToEnd(stageAssets());
         const QStringList lines = console.lines();
 

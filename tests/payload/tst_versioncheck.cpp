@@ -1,11 +1,10 @@
-#include "../support/stdoutcapture.h"
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
 #include "payload/versioncheck.h"
 
 #include <QTest>
 
 using namespace pemora;
-using pemora::test::StdoutCapture;
 
 namespace {
 
@@ -19,7 +18,7 @@ class TestVersionCheck : public QObject {
 private Q_SLOTS:
     void shippedNameIsSupported() {
         firmwareVersion = untouched;
-        StdoutCapture console;
+        ConsoleCapture console;
         const bool unsupported = checkFirmwareVersion();
         QCOMPARE(console.lines(), {QStringLiteral("DEBUG: Firmware version string 1.2.00")});
         QCOMPARE(unsupported, false);
@@ -59,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, version);
 
         firmwareVersion = untouched;
-        StdoutCapture console;
+        ConsoleCapture console;
         const bool unsupported = checkFirmwareVersion(name);
         const QStringList lines = console.lines();
 

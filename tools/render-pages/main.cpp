@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QTest>
-
 #include <cstdio>
 #include <functional>
 
@@ -23,17 +22,16 @@ struct Shot {
     std::function<void(MyStatefulWidgetState &)> prepare;
 };
 
-const QString sampleLog = QStringLiteral(
-    "avrdude: Version 7.1\n"
-    "         Using Port                    : /dev/ttyACM0\n"
-    "         Using Programmer              : arduino\n"
-    "avrdude: AVR device initialized and ready to accept instructions\n"
-    "avrdude: Device signature = 0x1e9530 (probably m3208)\n"
-    "avrdude: writing flash (4608 bytes):\n\n"
-    "Writing | ##############################");
+const QString sampleLog =
+    QStringLiteral("avrdude: Version 7.1\n"
+                   "         Using Port                    : /dev/ttyACM0\n"
+                   "         Using Programmer              : arduino\n"
+                   "avrdude: AVR device initialized and ready to accept instructions\n"
+                   "avrdude: Device signature = 0x1e9530 (probably m3208)\n"
+                   "avrdude: writing flash (4608 bytes):\n\n"
+                   "Writing | ##############################");
 
-QList<Shot> shots()
-{
+QList<Shot> shots() {
     return {
         {"1-introduction", [](auto &state) { state.currentStep = 0; }},
         {"2-preparation", [](auto &state) { state.currentStep = 1, state.progressRatio = 0.2; }},
@@ -79,8 +77,7 @@ QList<Shot> shots()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font(QStringLiteral("Noto Sans CJK JP"));
@@ -95,7 +92,8 @@ int main(int argc, char *argv[])
     auto *frame = qobject_cast<MyApp *>(window.centralWidget());
     if (!frame)
         return 1;
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
 
     for (const Shot &shot : shots()) {
         MyStatefulWidgetState &state = frame->wizard()->state();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <coroutine>
+#include <functional>
+#include <optional>
+
+namespace pemora {
+
+// Runs one command at a time through "/bin/sh" "-c" in a fixed working directory. Every word of
+// the command is single-quoted for the shell, so a word reaches the program exactly as given and
+// the shell interprets nothing in it. The shell execs the program rather than waiting for it.
+//
+// The object must outlive the coroutines it hands out; destroying it kills and reaps a command
+// that still runs, so no child is ever left behind.
+class ShellProcess : public QObject {
+    Q_OBJECT
+
+public:
+    using ChunkHandler = std::function<void(const QByteArray &chunk)>;
+
+    explicit ShellProcess(const QString &workingDirectory, QObject *parent = nullptr);
+    ~ShellProcess() override;
+
+    // The one command line handed to "/bin/sh -c": each word in single quotes, a quote inside a
+    // word written as '\''.
+    static QString commandLine(const QStringList &words);
+
+    // Runs the command to its end, discarding its output and its exit status. Throws
+    // pemora::Error when the shell cannot be started.
+    QCoro::Task<> run(const QStringList &words);
+
+    // Starts the command, hands every chunk of its error output to onChunk in arrival order,
+    // and completes with its exit code once it has ended and everything it wrote was handed
+    // over. Standard output is discarded. A command killed by a signal gives the negative
+    // signal number, so that it can never read as success. Throws pemora::Error when the shell
+    // cannot be started or the error output cannot be read; the command is then ended and
+    // reaped before the error leaves.
+    QCoro::Task<int> streamErrorOutput(const QStringList &words, ChunkHandler onChunk);
+
+private:
+    struct Wakeup {
+        ShellProcess *process;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const noexcept {}
+    };
+
+    QCoro::Task<> start(const QStringList &words);
+    QCoro::Task<> endAndReap();
+    int exitCode() const;
+    Wakeup nextActivity() { return Wakeup{this}; }
+    void resumeWaiting();
+
+    QString m_workingDirectory;
+    QProcess m_process;
+    QTimer m_waitBound;
+    std::coroutine_handle<> m_waiting;
+    std::optional<QProcess::ProcessError> m_error;
+};
+
+} // namespace pemora

@@ -1,0 +1,221 @@
+// Benchmark of the firmware write, run by hand (not a test):
+//
+//   build/tests/device/bench_write [runs]
+//
+// (a) uploadFirmware on the simulated device against the same avrdude command run alone on it,
+//     as a ratio of the median times;
+// (b) a stand-in avrdude that streams its error output in many small writes: total time and the
+//     longest stall of the event loop while it streams, for 1 MB and 5 MB, so that a cost that
+//     grows with the log shows as a time per MB that grows too.
+
+#include "common/sharedvariables.h"
+#include "consolecapture.h"
+#include "environmentoverride.h"
+#include "scriptfile.h"
+#include "simdevice.h"
+#include "taskoutcome.h"
+#include "wizard/firmwarewrite.h"
+#include "wizard/mystatefulwidgetstate.h"
+#include "workdirectory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace pemora;
+using sim::SimDevice;
+
+namespace {
+
+const QString avrdudeProgram = QStringLiteral("/usr/bin/avrdude");
+const QString systemAvrdudeConf = QStringLiteral("/etc/avrdude.conf");
+const QString successTitle = QStringLiteral("書き込み完了");
+constexpr qsizetype streamChunkSize = 64;
+constexpr int stallProbeMs = 5;
+
+void print(const QString &line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The stand-in avrdude's body: size bytes on the error output, one write per chunk, each chunk
+// a line of progress marks as avrdude's progress bar would give.
+int emitOutput(qsizetype size) {
+    QByteArray chunk(streamChunkSize, '#');
+    chunk.back() = '\n';
+    ::write(STDERR_FILENO, "Writing | ", 10);
+    for (qsizetype written = 0; written < size; written += chunk.size()) {
+        if (::write(STDERR_FILENO, chunk.constData(), static_cast<size_t>(chunk.size())) < 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Measures the longest time the event loop went without serving a timer that wants to run
+// every few milliseconds.
+class StallMeter {
+public:
+    StallMeter() {
+        m_probe.setInterval(stallProbeMs);
+        m_probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_probe, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        m_clock.start();
+        m_probe.start();
+    }
+
+    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed()); }
+
+private:
+    QTimer m_probe;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+qint64 median(QList<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+bool stagePayloads(const QByteArray &configuration, const QByteArray &firmwareHex) {
+    return test::WorkDirectory::writePayload(avrdudeConfAssetName, configuration) &&
+           test::WorkDirectory::writePayload(firmwareAssetName, firmwareHex);
+}
+
+// One uploadFirmware on a fresh state; the elapsed time, or -1 when it did not succeed.
+qint64 timeUpload(const QString &port, qint64 *longestStallMs = nullptr) {
+    MyStatefulWidgetState state;
+    avrdudeLog.clear();
+    avrdudeReturnCode.clear();
+    const StallMeter stalls;
+    // The program's own console lines would drown the figures.
+    ConsoleCapture console;
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = test::runToEnd(uploadFirmware(state, port)).error;
+    const qint64 elapsed = clock.elapsed();
+    if (longestStallMs)
+        *longestStallMs = stalls.longestGapMs();
+    if (!error.isEmpty() || state.writeHeaderText != successTitle) {
+        print(QStringLiteral("  write failed: ") +
+              (error.isEmpty() ? avrdudeLog.text().right(400) : error));
+        return -1;
+    }
+    return elapsed;
+}
+
+bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
+    print(QStringLiteral("(a) write on the simulated device, %1 runs each").arg(runs));
+    if (!QFile::exists(avrdudeProgram) || !QFile::exists(systemAvrdudeConf)) {
+        print(QStringLiteral("  skipped: avrdude is not installed"));
+        return true;
+    }
+    test::WorkDirectory work;
+    if (!test::WorkDirectory::writeFile(QStringLiteral("avrdude"), readFile(avrdudeProgram)) ||
+        !stagePayloads(readFile(systemAvrdudeConf), firmwareHex))
+        return false;
+
+    QList<qint64> ours;
+    QList<qint64> alone;
+    for (int run = 0; run < runs; ++run) {
+        {
+            SimDevice device(SimDevice::Mode::Normal);
+            if (!device.start())
+                return false;
+            const test::EnvironmentOverride environment(device.avrdudeEnvironment());
+            const qint64 elapsed = timeUpload(device.portPath());
+            if (elapsed < 0)
+                return false;
+            ours.append(elapsed);
+            device.waitForExit(10000);
+        }
+        {
+            // The command exactly as uploadFirmware gives it, on the files it decrypted.
+            SimDevice device(SimDevice::Mode::Normal);
+            if (!device.start())
+                return false;
+            QProcess avrdude;
+            avrdude.setWorkingDirectory(test::WorkDirectory::avrdudeFolder());
+            avrdude.setProcessEnvironment(device.avrdudeEnvironment());
+            avrdude.setStandardOutputFile(QProcess::nullDevice());
+            avrdude.setStandardErrorFile(QProcess::nullDevice());
+            const QStringList arguments{QStringLiteral("-Cavrdude.conf"),
+                                        QStringLiteral("-v"),
+                                        QStringLiteral("-V"),
+                                        QStringLiteral("-patmega3208"),
+                                        QStringLiteral("-carduino"),
+                                        QStringLiteral("-P") + device.portPath(),
+                                        QStringLiteral("-b115200"),
+                                        QStringLiteral("-D"),
+                                        QStringLiteral("-Uflash:w:Pemora01_V1200.hex:i")};
+            QElapsedTimer clock;
+            clock.start();
+            avrdude.start(QStringLiteral("./avrdude"), arguments);
+            if (!avrdude.waitForFinished(-1) || avrdude.exitCode() != 0)
+                return false;
+            alone.append(clock.elapsed());
+            device.waitForExit(10000);
+        }
+    }
+    print(QStringLiteral("  uploadFirmware: median %1 ms").arg(median(ours)));
+    print(QStringLiteral("  avrdude alone:  median %1 ms").arg(median(alone)));
+    print(QStringLiteral("  ratio:          %1")
+              .arg(double(median(ours)) / double(std::max<qint64>(1, median(alone))), 0, 'f', 2));
+    return true;
+}
+
+bool streamThroughStandIn(const QString &self) {
+    print(QStringLiteral("(b) stand-in avrdude streaming in %1-byte writes").arg(streamChunkSize));
+    test::WorkDirectory work;
+    if (!stagePayloads("configuration\n", ":00000001FF\n"))
+        return false;
+    for (const qsizetype megabytes : {1, 5}) {
+        const qsizetype size = megabytes * 1000 * 1000;
+        const QByteArray script =
+            "exec '" + self.toLocal8Bit() + "' --emit " + QByteArray::number(size) + "\n";
+        if (!test::writeScript(test::WorkDirectory::avrdudeFolder() + QStringLiteral("avrdude"),
+                               script))
+            return false;
+        qint64 longestStall = 0;
+        const qint64 elapsed = timeUpload(QStringLiteral("/dev/null"), &longestStall);
+        if (elapsed < 0)
+            return false;
+        print(QStringLiteral("  %1 MB: total %2 ms (%3 ms per MB), log %4 characters, "
+                             "longest event-loop stall %5 ms")
+                  .arg(megabytes)
+                  .arg(elapsed)
+                  .arg(elapsed / megabytes)
+                  .arg(avrdudeLog.text().size())
+                  .arg(longestStall));
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc == 3 && qstrcmp(argv[1], "--emit") == 0)
+        return emitOutput(QByteArray(argv[2]).toLongLong());
+
+    QCoreApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    const QByteArray firmwareHex =
+        readFile(QStringLiteral(PEMORA_SOURCE_DIR "/assets/firmware/demo-firmware.hex"));
+
+    if (!compareWithAvrdudeAlone(runs, firmwareHex) ||
+        !streamThroughStandIn(QCoreApplication::applicationFilePath())) {
+        print(QStringLiteral("benchmark failed"));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,270 @@
+#include "common/error.h"
+#include "common/sharedvariables.h"
+#include "common/tasks.h"
+#include "consolecapture.h"
+#include "scriptfile.h"
+#include "taskoutcome.h"
+#include "wizard/firmwarewrite.h"
+#include "wizard/mystatefulwidgetstate.h"
+#include "workdirectory.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+using namespace pemora;
+
+namespace {
+
+const QString successTitle = QStringLiteral("書き込み完了");
+const QString successMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
+const QString failureTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
+const QString errorTitle = QStringLiteral("エラーが発生しました");
+const QString startOver = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
+const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
+const QByteArray clearConfiguration = "# avrdude configuration of the test\n";
+const QByteArray clearFirmware = ":00000001FF\n";
+const QString port = QStringLiteral("/dev/ttyACM0");
+
+// The marks come in one write: how many chunks separate writes make depends on timing.
+const QByteArray successfulRun = "printf 'avrdude: Version 7.1\\n' >&2\n"
+                                 "echo 'standard output is not read'\n"
+                                 "printf 'Writing | ' >&2\n"
+                                 "printf '########' >&2\n"
+                                 "printf ' | 100%% 0.10s\\n\\navrdude done.  Thank you.\\n' >&2\n";
+
+bool stagePayloads() {
+    return test::WorkDirectory::writePayload(avrdudeConfAssetName, clearConfiguration) &&
+           test::WorkDirectory::writePayload(firmwareAssetName, clearFirmware);
+}
+
+// The stand-in avrdude, staged as the real one is: not yet executable.
+bool stageAvrdude(const QByteArray &script) {
+    return test::writeScript(test::WorkDirectory::avrdudeFolder() + QStringLiteral("avrdude"),
+                             test::argumentRecorder("arguments") + script, false);
+}
+
+QCoro::Task<> stageWhenOpened(QTimer &gate, QByteArray script) {
+    co_await qCoro(&gate, &QTimer::timeout);
+    if (!stagePayloads() || !stageAvrdude(script))
+        throw Error(QStringLiteral("staging in the test failed"));
+}
+
+} // namespace
+
+class TestFirmwareWrite : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void outcomes_data();
+    void outcomes();
+    void earlyEnds_data();
+    void earlyEnds();
+    void portNameReachesAvrdudeUnchanged();
+    void writeWaitsForStaging();
+    void stepThreeStartsTheWriteAndReturns();
+
+private:
+    // The writing page as the step-3 action leaves it.
+    void prepareForWrite();
+
+    std::unique_ptr<test::WorkDirectory> m_work;
+    std::unique_ptr<MyStatefulWidgetState> m_state;
+};
+
+void TestFirmwareWrite::init() {
+    m_work = std::make_unique<test::WorkDirectory>();
+    QVERIFY(m_work->isValid());
+    m_state = std::make_unique<MyStatefulWidgetState>();
+    prepareForWrite();
+}
+
+void TestFirmwareWrite::prepareForWrite() {
+    avrdudeLog.clear();
+    avrdudeReturnCode.clear();
+    m_state->currentStep = 4;
+    m_state->progressRatio = 0.4;
+    m_state->writeHeaderText = QStringLiteral("書き込み中");
+    m_state->nextEnabled = false;
+    m_state->backEnabled = false;
+}
+
+void TestFirmwareWrite::outcomes_data() {
+    QTest::addColumn<bool>("avrdudeStaged");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("returnCode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logHolds");
+    QTest::addColumn<double>("ratio");
+
+    QTest::newRow("success") << true << successfulRun << "0" << successTitle << successMessage
+                             << "avrdude done." << 0.51;
+    QTest::newRow("exit 1") << true
+                            << QByteArray("printf 'avrdude: stk500_recv(): programmer is not "
+                                          "responding\\n' >&2\nexit 1\n")
+                            << "1" << failureTitle << startOver << "programmer is not responding"
+                            << 0.4;
+    QTest::newRow("exit 0 with error")
+        << true
+        << QByteArray(
+               "printf 'Writing | #' >&2\nprintf 'avrdude: error: page write failed\\n' >&2\n")
+        << "0" << failureTitle << startOver << "error: page write" << 0.51;
+    QTest::newRow("byte 0xFF in the output")
+        << true << QByteArray("printf 'Writing | \\377#\\n' >&2\n") << "0" << successTitle
+        << successMessage << QStringLiteral("Writing | \uFFFD#") << 0.51;
+    QTest::newRow("killed by a signal")
+        << true << QByteArray("printf 'Writing | ' >&2\nkill -KILL $$\n") << "-9" << failureTitle
+        << startOver << "Writing | " << 0.5;
+    QTest::newRow("avrdude missing")
+        << false << QByteArray() << "127" << failureTitle << startOver << "not found" << 0.4;
+}
+
+void TestFirmwareWrite::outcomes() {
+    QFETCH(bool, avrdudeStaged);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, returnCode);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, logHolds);
+    QFETCH(double, ratio);
+    QVERIFY(stagePayloads());
+    if (avrdudeStaged)
+        QVERIFY(stageAvrdude(script));
+
+    ConsoleCapture console;
+    const QString error = test::runToEnd(uploadFirmware(*m_state, port)).error;
+    const QString printed = console.text();
+
+    QCOMPARE(error, QString());
+    const bool succeeded = title == successTitle;
+    QCOMPARE(avrdudeReturnCode, returnCode);
+    QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
+    QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:") + returnCode));
+    QCOMPARE(m_state->writeHeaderText, title);
+    QCOMPARE(m_state->writeMessage, message);
+    QCOMPARE(m_state->nextEnabled, succeeded);
+    QCOMPARE(m_state->backEnabled, !succeeded);
+    QVERIFY2(qFuzzyCompare(m_state->progressRatio, ratio),
+             qPrintable(QString::number(m_state->progressRatio)));
+    QVERIFY(printed.contains("DEBUG: Uploading firmware.\n"));
+    QCOMPARE(printed.contains("DEBUG: Upload firmware. Done.\n"), succeeded);
+    // avrdude found its files decrypted under the names it was given.
+    QCOMPARE(test::WorkDirectory::readFile(QStringLiteral("avrdude.conf")), clearConfiguration);
+    QCOMPARE(test::WorkDirectory::readFile(QStringLiteral("Pemora01_V1200.hex")), clearFirmware);
+}
+
+void TestFirmwareWrite::earlyEnds_data() {
+    QTest::addColumn<QByteArray>("firmwarePayload");
+    QTest::addColumn<std::optional<QString>>("portName");
+    QTest::addColumn<QString>("logHolds");
+    QTest::addColumn<bool>("uploading");
+
+    QTest::newRow("no port") << QByteArray() << std::optional<QString>() << noPortLog << true;
+    QTest::newRow("firmware payload missing")
+        << QByteArray("<missing>") << std::optional<QString>(port) << QString() << false;
+    QTest::newRow("firmware payload corrupt") << QByteArray("not an encrypted payload")
+                                              << std::optional<QString>(port) << QString() << false;
+}
+
+void TestFirmwareWrite::earlyEnds() {
+    QFETCH(QByteArray, firmwarePayload);
+    QFETCH(std::optional<QString>, portName);
+    QFETCH(QString, logHolds);
+    QFETCH(bool, uploading);
+    QVERIFY(stagePayloads());
+    QVERIFY(stageAvrdude(successfulRun));
+    if (firmwarePayload == "<missing>")
+        QVERIFY(QFile::remove(test::WorkDirectory::avrdudeFolder() + firmwareAssetName));
+    else if (!firmwarePayload.isEmpty())
+        QVERIFY(test::WorkDirectory::writeFile(firmwareAssetName, firmwarePayload));
+
+    ConsoleCapture console;
+    const QString error = test::runToEnd(uploadFirmware(*m_state, portName)).error;
+    const QString printed = console.text();
+
+    QCOMPARE(error, QString());
+
+    QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
+    QVERIFY2(avrdudeLog.text().size() > 0, "the log tells why the write ended");
+    QCOMPARE(avrdudeReturnCode, QString());
+    QCOMPARE(m_state->writeHeaderText, errorTitle);
+    QCOMPARE(m_state->writeMessage, startOver);
+    QCOMPARE(m_state->backEnabled, true);
+    QCOMPARE(m_state->nextEnabled, false);
+    QCOMPARE(m_state->progressRatio, 0.4);
+    QCOMPARE(printed.contains("DEBUG: Uploading firmware.\n"), uploading);
+    QVERIFY(!QFileInfo::exists(test::WorkDirectory::avrdudeFolder() + QStringLiteral("arguments")));
+    if (!portName)
+        QCOMPARE(avrdudeLog.text(), noPortLog);
+}
+
+void TestFirmwareWrite::portNameReachesAvrdudeUnchanged() {
+    const QString trickyPort = QStringLiteral("/dev/tty a'b $(touch x)`touch x`;touch x");
+    QVERIFY(stagePayloads());
+    QVERIFY(stageAvrdude(successfulRun));
+
+    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, trickyPort)).error, QString());
+
+    const QStringList expected{QStringLiteral("-Cavrdude.conf"),
+                               QStringLiteral("-v"),
+                               QStringLiteral("-V"),
+                               QStringLiteral("-patmega3208"),
+                               QStringLiteral("-carduino"),
+                               QStringLiteral("-P") + trickyPort,
+                               QStringLiteral("-b115200"),
+                               QStringLiteral("-D"),
+                               QStringLiteral("-Uflash:w:Pemora01_V1200.hex:i")};
+    QCOMPARE(
+        test::recordedArguments(test::WorkDirectory::avrdudeFolder() + QStringLiteral("arguments")),
+        expected);
+    QVERIFY(!QFileInfo::exists(test::WorkDirectory::avrdudeFolder() + QStringLiteral("x")));
+    QVERIFY(!QFileInfo::exists(workDirectory() + QStringLiteral("x")));
+    QCOMPARE(m_state->writeHeaderText, successTitle);
+}
+
+void TestFirmwareWrite::writeWaitsForStaging() {
+    // Nothing is staged until the gate opens, which can only happen once the write has started
+    // and the event loop runs: a write that did not wait would find no payload and fail.
+    QTimer gate;
+    gate.setSingleShot(true);
+    startDetached(
+        [this, &gate] { return m_state->runStaging(stageWhenOpened(gate, successfulRun)); });
+    gate.start(0);
+
+    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
+
+    QCOMPARE(m_state->writeHeaderText, successTitle);
+    QCOMPARE(avrdudeReturnCode, QStringLiteral("0"));
+}
+
+void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {
+    QVERIFY(stagePayloads());
+    QVERIFY(stageAvrdude(successfulRun));
+    avrdudeLog.assign(QStringLiteral("log of an earlier write"));
+    avrdudeReturnCode = QStringLiteral("1");
+    m_state->currentStep = 3;
+    m_state->devicePort = port;
+    m_state->writeHeaderText = failureTitle;
+    m_state->backEnabled = true;
+    m_state->nextEnabled = true;
+
+    m_state->handleNext();
+
+    QCOMPARE(m_state->currentStep, 4);
+    QCOMPARE(avrdudeLog.text(), QString());
+    QCOMPARE(avrdudeReturnCode, QString());
+    QCOMPARE(m_state->writeHeaderText, QStringLiteral("書き込み中"));
+    QCOMPARE(m_state->nextEnabled, false);
+    QCOMPARE(m_state->backEnabled, false);
+    QCOMPARE(m_state->writeMessage, QString());
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->writeHeaderText, successTitle, 30000);
+    QCOMPARE(m_state->nextEnabled, true);
+    QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:0")));
+}
+
+QTEST_MAIN(TestFirmwareWrite)
+#include "tst_firmwarewrite.moc"

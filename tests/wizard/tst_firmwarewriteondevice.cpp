@@ -1,0 +1,112 @@
+#include "common/sharedvariables.h"
+#include "environmentoverride.h"
+#include "intelhex.h"
+#include "simdevice.h"
+#include "taskoutcome.h"
+#include "wizard/firmwarewrite.h"
+#include "wizard/mystatefulwidgetstate.h"
+#include "workdirectory.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace pemora;
+using sim::SimDevice;
+
+namespace {
+
+const QString avrdudeProgram = QStringLiteral("/usr/bin/avrdude");
+const QString systemAvrdudeConf = QStringLiteral("/etc/avrdude.conf");
+const QString successTitle = QStringLiteral("書き込み完了");
+const QString failureTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
+const QString startOver = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The write with the real avrdude, the real configuration and a firmware image, against the
+// simulated device on a pseudo-terminal.
+class TestFirmwareWriteOnDevice : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void writeOnDevice_data();
+    void writeOnDevice();
+
+private:
+    QByteArray m_firmwareHex;
+};
+
+void TestFirmwareWriteOnDevice::initTestCase() {
+    if (!QFile::exists(avrdudeProgram) || !QFile::exists(systemAvrdudeConf))
+        QSKIP("avrdude is not installed");
+    m_firmwareHex = readFile(QFINDTESTDATA("../../assets/firmware/demo-firmware.hex"));
+    QVERIFY(!m_firmwareHex.isEmpty());
+}
+
+void TestFirmwareWriteOnDevice::writeOnDevice_data() {
+    QTest::addColumn<SimDevice::Mode>("mode");
+    QTest::addColumn<QString>("returnCode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("normal") << SimDevice::Mode::Normal << "0" << successTitle
+                            << QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
+    // avrdude exits with 0 after losing the device part-way; only its log tells.
+    QTest::newRow("disconnect")
+        << SimDevice::Mode::Disconnect << "0" << failureTitle
+        << QStringLiteral(
+               "デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
+    QTest::newRow("wrong sync byte")
+        << SimDevice::Mode::Badsync << "1" << failureTitle << startOver;
+}
+
+void TestFirmwareWriteOnDevice::writeOnDevice() {
+    QFETCH(SimDevice::Mode, mode);
+    QFETCH(QString, returnCode);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+
+    test::WorkDirectory work;
+    QVERIFY(work.isValid());
+    // Staged as the program stages it: copied, not yet executable.
+    QVERIFY(test::WorkDirectory::writeFile(QStringLiteral("avrdude"), readFile(avrdudeProgram)));
+    QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, readFile(systemAvrdudeConf)));
+    QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, m_firmwareHex));
+
+    SimDevice device(mode);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    MyStatefulWidgetState state;
+    avrdudeLog.clear();
+    avrdudeReturnCode.clear();
+    state.nextEnabled = false;
+    state.backEnabled = false;
+    {
+        const test::EnvironmentOverride environment(device.avrdudeEnvironment());
+        QCOMPARE(test::runToEnd(uploadFirmware(state, device.portPath())).error, QString());
+    }
+
+    const bool succeeded = title == successTitle;
+    QVERIFY2(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:") + returnCode),
+             qPrintable(avrdudeLog.text()));
+    QCOMPARE(avrdudeReturnCode, returnCode);
+    QCOMPARE(state.writeHeaderText, title);
+    QCOMPARE(state.writeMessage, message);
+    QCOMPARE(state.nextEnabled, succeeded);
+    QCOMPARE(state.backEnabled, !succeeded);
+    if (succeeded) {
+        QVERIFY(state.progressRatio > 0.5);
+        const std::optional<QByteArray> flash = device.flashImage();
+        QVERIFY(flash);
+        QVERIFY(*flash == sim::intelHexToImage(m_firmwareHex));
+    }
+    QVERIFY(device.waitForExit(10000));
+}
+
+QTEST_MAIN(TestFirmwareWriteOnDevice)
+#include "tst_firmwarewriteondevice.moc"
