@@ -22,10 +22,13 @@ struct KnownFailure {
     QString message;
 };
 
+const QString lostUsbMessage = QStringLiteral(
+    "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。");
+
 const KnownFailure knownFailures[] = {
-    {QStringLiteral("Device not configured"),
-     QStringLiteral(
-         "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。")},
+    // A USB serial port that vanishes fails reads with ENXIO on macOS and with EIO on Linux.
+    {QStringLiteral("Device not configured"), lostUsbMessage},
+    {QStringLiteral("Input/output error"), lostUsbMessage},
     {QStringLiteral("protocol expects sync byte 0x14 but got 0x6d"),
      QStringLiteral(
          "古いavrdudeのバージョンです。戻るボタンを押下しはじめからやり直してください。")},

@@ -65,6 +65,11 @@ void TestAvrdudeOutput::classification_data() {
     QTest::newRow("lost USB connection, exit 0")
         << 0 << QByteArray("avrdude: ser_recv(): read error: Device not configured\n")
         << failureTitle << lostUsb << false;
+    QTest::newRow("lost USB connection on Linux, exit 0")
+        << 0
+        << QByteArray("avrdude ser_recv() OS error: unable to read: Input/output error\n"
+                      "avrdude stk500_recv() error: programmer is not responding\n")
+        << failureTitle << lostUsb << false;
     QTest::newRow("too old avrdude")
         << 0
         << QByteArray("avrdude: stk500_getsync(): protocol expects sync byte 0x14 but got 0x6d\n")

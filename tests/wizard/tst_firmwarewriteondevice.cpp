@@ -58,10 +58,9 @@ void TestFirmwareWriteOnDevice::writeOnDevice_data() {
     QTest::newRow("normal") << SimDevice::Mode::Normal << "0" << successTitle
                             << QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
     // avrdude exits with 0 after losing the device part-way; only its log tells.
-    QTest::newRow("disconnect")
-        << SimDevice::Mode::Disconnect << "0" << failureTitle
-        << QStringLiteral(
-               "デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
+    QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << "0" << failureTitle
+                                << QStringLiteral("デバイスとのUSB接続が失われました。戻るボタンを"
+                                                  "押下しはじめからやり直してください。");
     QTest::newRow("wrong sync byte")
         << SimDevice::Mode::Badsync << "1" << failureTitle << startOver;
 }
