@@ -1,0 +1,119 @@
+#include "common/appexit.h"
+#include "common/sharedvariables.h"
+#include "consolecapture.h"
+#include "wizard/mystatefulwidget.h"
+#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/versiondialog.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace pemora;
+
+// The next button on the first page: staging, the version check and its dialog.
+class TestFirstStep : public QObject {
+    Q_OBJECT
+
+private:
+    static QByteArray bytesOf(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_temporary = std::make_unique<QTemporaryDir>();
+        tempDirPath = m_temporary->path();
+    }
+    void cleanup() {
+        tempDirPath.clear();
+        m_temporary.reset();
+    }
+
+    void nextStagesThePayloadAndAdvances() {
+        MyStatefulWidgetState state;
+        QSignalSpy unsupported(&state, &MyStatefulWidgetState::unsupportedFirmwareVersion);
+
+        state.handleNext();
+
+        QCOMPARE(state.currentStep, 1);
+        QCOMPARE(state.progressRatio, 0.2);
+        QCOMPARE(unsupported.size(), 0);
+        const QString folder = workDirectory() + QStringLiteral("avrdude/");
+        const QStringList staged = {QStringLiteral("avrdude"), QStringLiteral("Pemora01_V1200.enc"),
+                                    QStringLiteral("avrdude.enc")};
+        const QStringList assets = {QStringLiteral("linux/avrdude"),
+                                    QStringLiteral("Pemora01_V1200.enc"),
+                                    QStringLiteral("avrdude.enc")};
+        for (int i = 0; i < staged.size(); ++i) {
+            QTRY_VERIFY(QFile::exists(folder + staged.at(i)));
+            const QByteArray shipped = bytesOf(QStringLiteral(":/assets/avrdude/") + assets.at(i));
+            QVERIFY(!shipped.isEmpty());
+            QCOMPARE(bytesOf(folder + staged.at(i)), shipped);
+        }
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(workDirectory()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
+
+    void stagingFailureIsReportedAndTheWizardMovesOn() {
+        Q_CLEANUP_RESOURCE(avrdude_payload);
+        const auto restore = qScopeGuard([] { Q_INIT_RESOURCE(avrdude_payload); });
+        MyStatefulWidgetState state;
+
+        ConsoleCapture errors(ConsoleCapture::Stream::Error);
+        state.handleNext();
+
+        QCOMPARE(state.currentStep, 1);
+        QTRY_VERIFY(
+            errors.text().contains(QStringLiteral("The asset does not exist or has empty data.")));
+        QVERIFY(errors.text().contains(QStringLiteral("assets/avrdude/linux/avrdude")));
+    }
+
+    void unsupportedVersionDialogOnlyEndsWithOk() {
+        QList<int> statuses;
+        const ExitHandler previous = setExitHandler([&](int status) { statuses.append(status); });
+        const auto restore = qScopeGuard([&] { setExitHandler(previous); });
+        QMainWindow window;
+        auto *wizard = new MyStatefulWidget(&window);
+        window.setCentralWidget(wizard);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        Q_EMIT wizard->state().unsupportedFirmwareVersion();
+        auto *dialog = window.findChild<UnsupportedVersionDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("非対応のファームウェアバージョンです。"));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("アプリケーションを終了します。")));
+        const auto buttons = dialog->findChildren<QAbstractButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), QStringLiteral("OK"));
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        QTest::mouseClick(wizard, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(statuses.isEmpty());
+
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        QCOMPARE(statuses, QList<int>{0});
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temporary;
+};
+
+QTEST_MAIN(TestFirstStep)
+#include "tst_firststep.moc"
