@@ -23,6 +23,8 @@ void LogView::showLog(const LogText &log) {
         return;
     if (log.epoch() != m_epoch || text.size() < m_shownLength) {
         setPlainText(text);
+        // The end of the log tells how the write went.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         m_epoch = log.epoch();
     } else {
         appendTail(text.mid(m_shownLength));

@@ -2,13 +2,15 @@
 //
 // simbootloader [--mode normal|silent|disconnect|badsync] [--flash-out FILE]
 //               [--unplug-marker FILE] [--unplug-after-pages N] [--idle-timeout-ms N]
+//               [--page-delay-ms N]
 //
 // The first line on standard output is the port path to give avrdude. The flash image is
 // written to --flash-out whenever the host leaves programming mode. The program ends when the
 // host closes the port after using it, or after --idle-timeout-ms without a byte from the host.
 // In disconnect mode it creates --unplug-marker instead of answering page number
 // --unplug-after-pages, then closes the port; the preloaded ptyshim turns the marker into the
-// I/O errors of an unplugged USB serial device.
+// I/O errors of an unplugged USB serial device. --page-delay-ms slows each page write down to
+// the pace of a person watching the progress, for trying the program by hand.
 
 #include "stk500bootloader.h"
 
@@ -39,6 +41,7 @@ struct Options {
     std::string unplugMarker;
     int unplugAfterPages = 4;
     int idleTimeoutMs = 30000;
+    int pageDelayMs = 0;
 };
 
 Mode parseMode(std::string_view name) {
@@ -70,6 +73,8 @@ Options parseOptions(int argc, char **argv) {
             options.unplugAfterPages = std::stoi(value);
         else if (name == "--idle-timeout-ms")
             options.idleTimeoutMs = std::stoi(value);
+        else if (name == "--page-delay-ms")
+            options.pageDelayMs = std::stoi(value);
         else
             throw std::runtime_error("unknown option: " + std::string(name));
     }
@@ -142,6 +147,8 @@ bool handle(const Options &options, Stk500Bootloader &bootloader, int master,
             writeFileAtomically(options.unplugMarker, "", 0);
             return true;
         }
+        if (reply.event == Stk500Bootloader::Event::PageWritten && options.pageDelayMs > 0)
+            usleep(static_cast<useconds_t>(options.pageDelayMs) * 1000);
         // Saved before the answer goes out, so the image is there once avrdude has ended.
         if (reply.event == Stk500Bootloader::Event::LeftProgramming && !options.flashOut.empty())
             writeFileAtomically(options.flashOut,
