@@ -17,6 +17,7 @@
 #include "wizard/firmwarewrite.h"
 #include "wizard/mystatefulwidgetstate.h"
 #include "workdirectory.h"
+#include "writingtexts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,13 +29,13 @@
 #include <unistd.h>
 
 using namespace pemora;
+using namespace pemora::test;
 using sim::SimDevice;
 
 namespace {
 
 const QString avrdudeProgram = QStringLiteral("/usr/bin/avrdude");
 const QString systemAvrdudeConf = QStringLiteral("/etc/avrdude.conf");
-const QString successTitle = QStringLiteral("書き込み完了");
 constexpr qsizetype streamChunkSize = 64;
 constexpr int stallProbeMs = 5;
 

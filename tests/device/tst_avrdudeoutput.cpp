@@ -2,18 +2,14 @@
 #include "consolecapture.h"
 #include "device/avrdudeoutput.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "writingtexts.h"
 
 #include <QTest>
 
 using namespace pemora;
+using namespace pemora::test;
 
 namespace {
-
-const QString successTitle = QStringLiteral("書き込み完了");
-const QString successMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
-const QString failureTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
-const QString startOver = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
-const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
 
 // The writing page as the step-3 action leaves it before the write starts.
 void prepareForWrite(MyStatefulWidgetState &state) {

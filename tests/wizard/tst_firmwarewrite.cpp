@@ -7,6 +7,7 @@
 #include "wizard/firmwarewrite.h"
 #include "wizard/mystatefulwidgetstate.h"
 #include "workdirectory.h"
+#include "writingtexts.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -14,15 +15,10 @@
 #include <QTimer>
 
 using namespace pemora;
+using namespace pemora::test;
 
 namespace {
 
-const QString successTitle = QStringLiteral("書き込み完了");
-const QString successMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
-const QString failureTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
-const QString errorTitle = QStringLiteral("エラーが発生しました");
-const QString startOver = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
-const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 const QByteArray clearConfiguration = "# avrdude configuration of the test\n";
 const QByteArray clearFirmware = ":00000001FF\n";
 const QString port = QStringLiteral("/dev/ttyACM0");

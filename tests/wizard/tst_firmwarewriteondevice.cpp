@@ -6,20 +6,19 @@
 #include "wizard/firmwarewrite.h"
 #include "wizard/mystatefulwidgetstate.h"
 #include "workdirectory.h"
+#include "writingtexts.h"
 
 #include <QFile>
 #include <QTest>
 
 using namespace pemora;
+using namespace pemora::test;
 using sim::SimDevice;
 
 namespace {
 
 const QString avrdudeProgram = QStringLiteral("/usr/bin/avrdude");
 const QString systemAvrdudeConf = QStringLiteral("/etc/avrdude.conf");
-const QString successTitle = QStringLiteral("書き込み完了");
-const QString failureTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
-const QString startOver = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
 
 QByteArray readFile(const QString &path) {
     QFile file(path);
