@@ -40,7 +40,7 @@ libraries() {
 }
 needed=$( (libraries "$root/usr/bin/pemora01-updater"; libraries "$avrdude"; echo libserialport.so.0) | sort -u)
 for library in $needed; do
-    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
+    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { found = $NF } END { print found }')
     [ -n "$path" ] || fail "$library is not installed on this machine"
     package=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path") ||
         fail "no package owns $path"
