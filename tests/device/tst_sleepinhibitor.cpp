@@ -18,9 +18,15 @@ private Q_SLOTS:
             QSKIP(qPrintable(login.errorString()));
         SleepInhibitor inhibitor(login.clientBus());
 
-        ConsoleCapture console;
-        QDBusUnixFileDescriptor lock = test::runToEnd(inhibitor.hold()).value;
+        QDBusUnixFileDescriptor lock;
+        QString printed;
+        {
+            ConsoleCapture console;
+            lock = test::runToEnd(inhibitor.hold()).value;
+            printed = console.text();
+        }
 
+        QCOMPARE(printed, QString());
         QVERIFY(lock.isValid());
         QCOMPARE(login.requests().size(), 1);
         const QStringList request = login.requests().constFirst();
@@ -35,8 +41,8 @@ private Q_SLOTS:
         lock = QDBusUnixFileDescriptor();
         QCOMPARE(login.heldLocks(), 1);
         copy = QDBusUnixFileDescriptor();
-        QCOMPARE(login.heldLocks(), 0);
-        QCOMPARE(console.text(), QString());
+        // The bus may still hold the copy it passed on for a moment.
+        QTRY_COMPARE(login.heldLocks(), 0);
     }
 
     void withoutALockItIsSaidOnce_data() {
@@ -65,10 +71,13 @@ private Q_SLOTS:
             inhibitor = std::make_unique<SleepInhibitor>(login.clientBus());
         }
 
-        ConsoleCapture console;
-        for (int attempt = 0; attempt < 2; ++attempt)
-            QVERIFY(!test::runToEnd(inhibitor->hold()).value.isValid());
-        const QStringList lines = console.lines();
+        QStringList lines;
+        {
+            ConsoleCapture console;
+            for (int attempt = 0; attempt < 2; ++attempt)
+                QVERIFY(!test::runToEnd(inhibitor->hold()).value.isValid());
+            lines = console.lines();
+        }
 
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.constFirst().startsWith(QStringLiteral("DEBUG: No sleep inhibitor")),

@@ -106,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(changes.at(0).at(0).toBool(), true);
         QCOMPARE(changes.at(1).at(0).toBool(), false);
         QCOMPARE(avrdudeReturnCode, returnCode);
-        QCOMPARE(m_login->heldLocks(), 0);
+        // The bus may still hold the copy it passed on for a moment.
+        QTRY_COMPARE(m_login->heldLocks(), 0);
         QCOMPARE(m_login->requests().size(), 1);
         QVERIFY(!processExists(pid));
     }
