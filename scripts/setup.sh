@@ -13,6 +13,9 @@ packages=(
     libserialport-dev libserialport0
     avrdude
     fonts-noto-cjk
+    # For the tests: a private bus for the stand-in login manager, the validators of the launcher
+    # entry and the AppStream metadata, and what CPack and the package test use.
+    dbus-daemon desktop-file-utils appstream dpkg-dev binutils
 )
 
 missing=()

@@ -14,6 +14,9 @@ namespace {
 // cannot hang a run; every wake-up looks at the process afresh.
 constexpr std::chrono::milliseconds waitBound{100};
 
+// How long a command asked to end may take to clean up before it is killed.
+constexpr int stopBoundMs = 3000;
+
 QString quotedWord(QString word) {
     word.replace(u'\'', QStringLiteral("'\\''"));
     return u'\'' + word + u'\'';
@@ -93,6 +96,16 @@ QCoro::Task<int> ShellProcess::streamErrorOutput(const QStringList &words, Chunk
         std::rethrow_exception(failure);
     }
     co_return exitCode();
+}
+
+void ShellProcess::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (m_process.waitForFinished(stopBoundMs))
+        return;
+    m_process.kill();
+    m_process.waitForFinished(-1);
 }
 
 QCoro::Task<> ShellProcess::start(const QStringList &words) {

@@ -43,6 +43,11 @@ public:
     // reaped before the error leaves.
     QCoro::Task<int> streamErrorOutput(const QStringList &words, ChunkHandler onChunk);
 
+    // Ends the command that runs and returns once it is reaped: asks it to end, and kills it
+    // when it has not ended within a short bound. A coroutine streaming its output sees the end
+    // as any other. Nothing happens when no command runs.
+    void stop();
+
 private:
     struct Wakeup {
         ShellProcess *process;

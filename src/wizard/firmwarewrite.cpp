@@ -6,8 +6,10 @@
 #include "cryptor/decryptfile.h"
 #include "device/avrdudeoutput.h"
 #include "device/shellprocess.h"
+#include "device/sleepinhibitor.h"
 #include "mystatefulwidgetstate.h"
 
+#include <QScopeGuard>
 #include <exception>
 #include <optional>
 
@@ -80,6 +82,12 @@ QCoro::Task<> writeFirmware(MyStatefulWidgetState &state, std::optional<QString>
                               QStringLiteral("-D"),
                               QStringLiteral("-Uflash:w:") + firmwareFile + QStringLiteral(":i")};
     AvrdudeOutput output(state);
+    // Held until the outcome is shown, however the write ends.
+    const QDBusUnixFileDescriptor awake = co_await state.sleepInhibitor().hold();
+    // Registered right before avrdude starts, with no turn of the event loop in between, so
+    // that a stop can never come before the process it is meant to end.
+    state.setWriteStopper([&shell] { shell.stop(); });
+    const auto unregister = qScopeGuard([&state] { state.setWriteStopper({}); });
     const int exitCode = co_await shell.streamErrorOutput(
         command, [&output](const QByteArray &chunk) { output.feed(chunk); });
     output.finish(exitCode);

@@ -1,6 +1,7 @@
 #include "mystatefulwidgetstate.h"
 
 #include "common/console.h"
+#include "device/sleepinhibitor.h"
 #include "firmwarewrite.h"
 #include "payload/staging.h"
 #include "stepactions.h"
@@ -11,7 +12,10 @@
 namespace pemora {
 
 MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
-    : QObject(parent), m_stepAction(runStepAction) {}
+    : QObject(parent), m_stepAction(runStepAction),
+      m_sleepInhibitor(std::make_unique<SleepInhibitor>()) {}
+
+MyStatefulWidgetState::~MyStatefulWidgetState() = default;
 
 void MyStatefulWidgetState::setState(const std::function<void()> &changes) {
     changes();
@@ -73,6 +77,22 @@ QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {
 QCoro::Task<> MyStatefulWidgetState::waitForStaging() {
     while (m_stagingRuns > 0)
         co_await qCoro(this, &MyStatefulWidgetState::stagingIdle);
+}
+
+void MyStatefulWidgetState::stopWrite() {
+    if (m_stopWrite)
+        m_stopWrite();
+}
+
+void MyStatefulWidgetState::setWriteStopper(std::function<void()> stop) {
+    const bool wasRunning = writeInProgress();
+    m_stopWrite = std::move(stop);
+    if (writeInProgress() != wasRunning)
+        Q_EMIT writeInProgressChanged(writeInProgress());
+}
+
+void MyStatefulWidgetState::setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor) {
+    m_sleepInhibitor = std::move(inhibitor);
 }
 
 } // namespace pemora

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pemora {
+
+class SleepInhibitor;
 
 // Everything the wizard knows between button presses, and the routines that change it. The
 // pages are built from these fields and keep nothing of their own.
@@ -21,6 +24,7 @@ public:
     static constexpr qint64 lastStep = 5;
 
     explicit MyStatefulWidgetState(QObject *parent = nullptr);
+    ~MyStatefulWidgetState() override;
 
     qint64 currentStep = 0;
     QStringList portsBefore;
@@ -58,9 +62,25 @@ public:
     // Completes once no staging run is in progress; at once when none runs.
     QCoro::Task<> waitForStaging();
 
+    // Whether avrdude is writing right now.
+    bool writeInProgress() const { return bool(m_stopWrite); }
+
+    // Stops the running avrdude and returns once it has ended; nothing when none runs.
+    void stopWrite();
+
+    // The write registers how to stop its avrdude for exactly as long as avrdude runs; an empty
+    // callable ends the registration.
+    void setWriteStopper(std::function<void()> stop);
+
+    // Keeps the machine awake while avrdude writes. Replaceable, so that tests can point it at a
+    // login manager of their own.
+    SleepInhibitor &sleepInhibitor() { return *m_sleepInhibitor; }
+    void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
+
 Q_SIGNALS:
     void rebuild();
     void stagingIdle();
+    void writeInProgressChanged(bool running);
     // The shipped firmware's version is not supported; the view opens its dialog.
     void unsupportedFirmwareVersion();
 
@@ -68,6 +88,8 @@ private:
     bool m_rebuildPending = false;
     int m_stagingRuns = 0;
     StepAction m_stepAction;
+    std::function<void()> m_stopWrite;
+    std::unique_ptr<SleepInhibitor> m_sleepInhibitor;
 };
 
 } // namespace pemora

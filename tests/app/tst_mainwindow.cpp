@@ -1,0 +1,216 @@
+#include "app/mainwindow.h"
+#include "app/myapp.h"
+#include "app/startup.h"
+#include "common/appexit.h"
+#include "common/sharedvariables.h"
+#include "fakeports.h"
+#include "intelhex.h"
+#include "simdevice.h"
+#include "wizard/mystatefulwidget.h"
+#include "wizard/mystatefulwidgetstate.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace pemora;
+using sim::SimDevice;
+
+namespace {
+
+// The processes this one has started and not yet reaped, zombies included.
+QSet<qint64> childProcesses() {
+    QSet<qint64> found;
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed() == self.toUtf8())
+                found.insert(entry.toLongLong());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Closing the program's window: at once when no write runs, and only after asking while
+// avrdude writes into the simulated device.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    MyStatefulWidgetState &state() { return m_frame->wizard()->state(); }
+
+    QString shownTitle() {
+        QWidget *page = m_frame->wizard()->findChild<QStackedWidget *>()->currentWidget();
+        return page->findChild<QLabel *>("headerTitle")->text();
+    }
+
+    void press(const char *name) {
+        auto *target = m_window->findChild<QAbstractButton *>(QLatin1String(name));
+        QTRY_VERIFY(target->isVisible() && target->isEnabled() && !target->size().isEmpty());
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    QMessageBox *question() { return m_window->findChild<QMessageBox *>("quitQuestion"); }
+
+    // From the first page to the detected device, ready for the press that starts the write.
+    void runToTheDetectedDevice(SimDevice &device) {
+        m_fake->setPorts({QStringLiteral("/dev/ttyS0")});
+        QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+        press("nextButton");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
+        press("nextButton");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        QVERIFY2(device.start(), qPrintable(device.errorString()));
+        const QProcessEnvironment environment = device.avrdudeEnvironment();
+        for (const QString &name :
+             {QStringLiteral("LD_PRELOAD"), QStringLiteral("PTYSHIM_UNPLUG_MARKER")})
+            qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
+        m_fake->setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
+        press("nextButton");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
+    }
+
+    // Starts the write and closes the window in the very turn avrdude is started, so that
+    // avrdude is sure to be running when the window is asked to close.
+    void startWriteAndClose() {
+        m_closedWhileWriting.reset();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(&state(), &MyStatefulWidgetState::writeInProgressChanged, this,
+                              [this, connection](bool running) {
+                                  QObject::disconnect(*connection);
+                                  if (running)
+                                      m_closedWhileWriting = m_window->close();
+                              });
+        press("nextButton");
+        QTRY_VERIFY(m_closedWhileWriting.has_value());
+    }
+
+    void expectWriteCompletes(SimDevice &device) {
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("書き込み完了"), 60000);
+        QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("Return Code:0")));
+        QVERIFY(device.waitForExit(10000));
+        QFile hex(workDirectory() + QStringLiteral("avrdude/Pemora01_V1200.hex"));
+        QVERIFY(hex.open(QIODevice::ReadOnly));
+        QCOMPARE(device.flashImage(), sim::intelHexToImage(hex.readAll()));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_temporary = std::make_unique<QTemporaryDir>();
+        qputenv("TMPDIR", m_temporary->path().toUtf8());
+        m_exitStatus.reset();
+        m_previousExit = setExitHandler([this](int status) { m_exitStatus = status; });
+        m_fake = std::make_unique<FakePorts>();
+        m_window = std::make_unique<MainWindow>();
+        startUp(*m_window);
+        m_frame = qobject_cast<MyApp *>(m_window->centralWidget());
+        QVERIFY(m_frame);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup() {
+        m_window.reset();
+        m_fake.reset();
+        setExitHandler(m_previousExit);
+        qunsetenv("TMPDIR");
+        m_temporary.reset();
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("PTYSHIM_UNPLUG_MARKER");
+    }
+
+    void closesAtOnceWhenNoWriteRuns() {
+        QVERIFY(m_window->close());
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!question());
+        QVERIFY(!m_exitStatus);
+    }
+
+    void closesAtOnceAfterTheWriteHasEnded() {
+        SimDevice device(SimDevice::Mode::Normal);
+        runToTheDetectedDevice(device);
+        press("nextButton");
+        expectWriteCompletes(device);
+        QVERIFY(m_window->close());
+        QVERIFY(!question());
+    }
+
+    void keepingOnWritingLetsTheWriteComplete_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("keep writing button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void keepingOnWritingLetsTheWriteComplete() {
+        QFETCH(bool, byEscape);
+        SimDevice device(SimDevice::Mode::Normal);
+        runToTheDetectedDevice(device);
+
+        startWriteAndClose();
+        QVERIFY(m_closedWhileWriting == false);
+        QMessageBox *asked = question();
+        QVERIFY(asked);
+        QCOMPARE(asked->windowTitle(), QStringLiteral("ファームウェアを書き込んでいます"));
+        QVERIFY(asked->informativeText().contains(QStringLiteral("終了しますか？")));
+        auto *keep = asked->findChild<QPushButton *>("keepWritingButton");
+        QCOMPARE(asked->defaultButton(), keep);
+        QCOMPARE(keep->text(), QStringLiteral("書き込みを続ける"));
+        QCOMPARE(asked->findChild<QAbstractButton *>("quitButton")->text(),
+                 QStringLiteral("終了する"));
+        // Closing again while the question is open asks nothing more.
+        QVERIFY(!m_window->close());
+        QCOMPARE(m_window->findChildren<QMessageBox *>().size(), 1);
+
+        if (byEscape)
+            QTest::keyClick(asked, Qt::Key_Escape);
+        else
+            QTest::mouseClick(keep, Qt::LeftButton);
+
+        QTRY_VERIFY(!question());
+        QVERIFY(m_window->isVisible());
+        expectWriteCompletes(device);
+        QVERIFY(!m_exitStatus);
+    }
+
+    void quittingStopsAvrdudeAndEndsTheProgram() {
+        // A device that never answers keeps avrdude trying for about a minute.
+        SimDevice device(SimDevice::Mode::Silent);
+        runToTheDetectedDevice(device);
+        const QSet<qint64> before = childProcesses();
+
+        startWriteAndClose();
+        QVERIFY(m_closedWhileWriting == false);
+        QVERIFY(question());
+        const QSet<qint64> avrdude = childProcesses() - before;
+        QCOMPARE(avrdude.size(), 1);
+
+        QTest::mouseClick(question()->findChild<QAbstractButton *>("quitButton"), Qt::LeftButton);
+
+        QCOMPARE(m_exitStatus.value_or(-1), MainWindow::quitDuringWriteStatus);
+        // Ended and reaped before the program was asked to exit.
+        QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
+        QTRY_VERIFY(!state().writeInProgress());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<FakePorts> m_fake;
+    std::unique_ptr<MainWindow> m_window;
+    MyApp *m_frame = nullptr;
+    ExitHandler m_previousExit;
+    std::optional<int> m_exitStatus;
+    std::optional<bool> m_closedWhileWriting;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

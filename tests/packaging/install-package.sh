@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, unpacks it into a scratch root and checks what it
+# installs, what it depends on and that the installed program starts.
+# Usage: install-package.sh <build dir> <app id> <shipped avrdude>
+set -euo pipefail
+build_dir=$1
+app_id=$2
+avrdude=$3
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; exit 1; }
+deb=$(find "$scratch/out" -maxdepth 1 -name '*.deb')
+[ "$(wc -l <<<"$deb")" -eq 1 ] && [ -n "$deb" ] || { echo "expected one package, got: $deb"; exit 1; }
+root=$scratch/root
+dpkg -x "$deb" "$root"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+for file in usr/bin/pemora01-updater \
+    "usr/share/applications/$app_id.desktop" \
+    "usr/share/metainfo/$app_id.metainfo.xml" \
+    "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
+    "usr/share/icons/hicolor/48x48/apps/$app_id.png" \
+    "usr/share/icons/hicolor/128x128/apps/$app_id.png" \
+    "usr/share/icons/hicolor/256x256/apps/$app_id.png"; do
+    [ -s "$root/$file" ] || fail "the package does not install $file"
+done
+[ -x "$root/usr/bin/pemora01-updater" ] || fail "the program is not executable"
+
+# Every library the program and its avrdude link directly, and the libserialport it loads at
+# run time, must come from a package the package depends on.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+depended=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | sort -u)
+libraries() {
+    objdump -p "$1" | awk '$1 == "NEEDED" { print $2 }'
+}
+needed=$( (libraries "$root/usr/bin/pemora01-updater"; libraries "$avrdude"; echo libserialport.so.0) | sort -u)
+for library in $needed; do
+    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { found = $NF } END { print found }')
+    [ -n "$path" ] || fail "$library is not installed on this machine"
+    package=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path") ||
+        fail "no package owns $path"
+    package=${package%%:*}
+    grep -qxF "$package" <<<"$depended" || fail "$library comes from $package, which is not in Depends"
+done
+
+# The installed program on the offscreen platform: it must come up and stay up without a word on
+# standard error. It is ended by the timeout, which exits 124 when the program was still running.
+mkdir "$scratch/tmp"
+mkdir -m 0700 "$scratch/runtime"
+status=0
+TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
+    timeout 5 "$root/usr/bin/pemora01-updater" >"$scratch/out.log" 2>"$scratch/err.log" || status=$?
+cat "$scratch/out.log" "$scratch/err.log"
+[ "$status" -eq 124 ] || fail "the installed program ended by itself with status $status"
+[ ! -s "$scratch/err.log" ] || fail "the installed program reported errors"
+echo "the package installs and its program starts"

@@ -1,0 +1,140 @@
+#include "common/sharedvariables.h"
+#include "device/sleepinhibitor.h"
+#include "fakeloginmanager.h"
+#include "scriptfile.h"
+#include "taskoutcome.h"
+#include "wizard/firmwarewrite.h"
+#include "wizard/mystatefulwidgetstate.h"
+#include "workdirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace pemora;
+
+namespace {
+
+// The stand-in avrdude tells its process id and that it is ready, then waits at a gate the test
+// opens; ending means what the row asks for.
+QByteArray gatedAvrdude(const QByteArray &beforeReady, const QByteArray &afterGate) {
+    return beforeReady + "echo $$ > pid\n: > ready\nread line < gate\n" + afterGate;
+}
+
+QString avrdudeFile(const QString &name) {
+    return test::WorkDirectory::avrdudeFolder() + name;
+}
+
+bool processExists(qint64 pid) {
+    // A zombie still has its entry: gone means ended and reaped.
+    return QDir(QStringLiteral("/proc/%1").arg(pid)).exists();
+}
+
+} // namespace
+
+// The write as the window and the desktop see it: whether avrdude runs, stopping it, and the
+// sleep lock held for exactly as long.
+class TestWriteInProgress : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_work = std::make_unique<test::WorkDirectory>();
+        QVERIFY(m_work->isValid());
+        m_login = std::make_unique<FakeLoginManager>();
+        if (!m_login->start())
+            QSKIP(qPrintable(m_login->errorString()));
+        m_state = std::make_unique<MyStatefulWidgetState>();
+        m_state->setSleepInhibitor(std::make_unique<SleepInhibitor>(m_login->clientBus()));
+        avrdudeLog.clear();
+        avrdudeReturnCode.clear();
+        QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, "# configuration\n"));
+        QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, ":00000001FF\n"));
+        QCOMPARE(::mkfifo(qPrintable(avrdudeFile(QStringLiteral("gate"))), 0600), 0);
+    }
+    void cleanup() {
+        m_state.reset();
+        m_login.reset();
+        m_work.reset();
+    }
+
+    void runningWriteHoldsTheLockUntilItEnds_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("returnCode");
+
+        QTest::newRow("avrdude succeeds")
+            << gatedAvrdude("", "printf 'avrdude done.  Thank you.\\n' >&2\n") << false << "0";
+        QTest::newRow("avrdude fails")
+            << gatedAvrdude("", "printf 'programmer is not responding\\n' >&2\nexit 1\n") << false
+            << "1";
+        QTest::newRow("stopped") << gatedAvrdude("", "") << true << "-15";
+        QTest::newRow("stopped, ignoring the request to end")
+            << gatedAvrdude("trap '' TERM\n", "") << true << "-9";
+    }
+    void runningWriteHoldsTheLockUntilItEnds() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, stop);
+        QFETCH(QString, returnCode);
+        QVERIFY(test::writeScript(avrdudeFile(QStringLiteral("avrdude")), script, false));
+        QSignalSpy changes(m_state.get(), &MyStatefulWidgetState::writeInProgressChanged);
+        QVERIFY(!m_state->writeInProgress());
+
+        QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
+        QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
+        QVERIFY(m_state->writeInProgress());
+        QCOMPARE(m_login->heldLocks(), 1);
+        QCOMPARE(changes.size(), 1);
+        const qint64 pid =
+            test::WorkDirectory::readFile(QStringLiteral("pid")).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+
+        if (stop) {
+            m_state->stopWrite();
+            QVERIFY(!processExists(pid));
+        } else {
+            QFile gate(avrdudeFile(QStringLiteral("gate")));
+            QVERIFY(gate.open(QIODevice::WriteOnly));
+            gate.write("go\n");
+        }
+        QCOMPARE(test::runToEnd(std::move(write)).error, QString());
+
+        QVERIFY(!m_state->writeInProgress());
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0).at(0).toBool(), true);
+        QCOMPARE(changes.at(1).at(0).toBool(), false);
+        QCOMPARE(avrdudeReturnCode, returnCode);
+        // The bus may still hold the copy it passed on for a moment.
+        QTRY_COMPARE(m_login->heldLocks(), 0);
+        QCOMPARE(m_login->requests().size(), 1);
+        QVERIFY(!processExists(pid));
+    }
+
+    void stoppingWithoutAWriteDoesNothing() {
+        QVERIFY(!m_state->writeInProgress());
+        m_state->stopWrite();
+        QVERIFY(!m_state->writeInProgress());
+        QCOMPARE(m_login->requests().size(), 0);
+    }
+
+    void writeWithoutALoginManagerGoesOn() {
+        QVERIFY(test::writeScript(avrdudeFile(QStringLiteral("avrdude")),
+                                  QByteArray("printf 'avrdude done.  Thank you.\\n' >&2\n"),
+                                  false));
+        m_login->setRefusing(true);
+        QCOMPARE(test::runToEnd(uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"))).error,
+                 QString());
+        QCOMPARE(avrdudeReturnCode, QStringLiteral("0"));
+        QCOMPARE(m_login->requests().size(), 1);
+    }
+
+private:
+    std::unique_ptr<test::WorkDirectory> m_work;
+    std::unique_ptr<FakeLoginManager> m_login;
+    std::unique_ptr<MyStatefulWidgetState> m_state;
+};
+
+QTEST_MAIN(TestWriteInProgress)
+#include "tst_writeinprogress.moc"
