@@ -5,8 +5,10 @@
 #include "common/sharedvariables.h"
 #include "myapp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QMainWindow>
 
 namespace pemora {
@@ -22,6 +24,13 @@ void requestWindowGeometry(QMainWindow &window) {
 }
 
 } // namespace
+
+void applyApplicationLook() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+}
 
 QString lookupTemporaryDirectory() {
     const QString path = QDir::tempPath();

@@ -8,6 +8,10 @@ namespace pemora {
 
 inline const QString windowTitle = QStringLiteral("Pemora01 Update App ver.1.2.00");
 
+// The look shared by every window of the program: Qt's Fusion style and a font that has the
+// Japanese glyphs.
+void applyApplicationLook();
+
 // Asks for the window's title and geometry, looks up the temporary directory and stores it in
 // tempDirPath, and only then puts the application frame into the window and shows it. When no
 // temporary directory can be had, the window is shown empty and the error is reported.

@@ -79,10 +79,7 @@ QList<Shot> shots() {
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    pemora::applyApplicationLook();
 
     const QDir output(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("renders"));
     QDir().mkpath(output.path());
