@@ -4,14 +4,12 @@
 #include "fakeports.h"
 #include "intelhex.h"
 #include "simdevice.h"
-#include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizarddriver.h"
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QLabel>
 #include <QMainWindow>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -25,51 +23,20 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
-    MyStatefulWidgetState &state() { return m_frame->wizard()->state(); }
+    MyStatefulWidgetState &state() { return m_driver->state(); }
+    QAbstractButton *button(const char *name) { return m_driver->button(name); }
+    QString shownTitle() { return m_driver->shownTitle(); }
+    void press(const char *name) { m_driver->press(name); }
 
-    QAbstractButton *button(const char *name) {
-        return m_window->findChild<QAbstractButton *>(QLatin1String(name));
-    }
-
-    QString shownTitle() {
-        QWidget *page = m_frame->wizard()->findChild<QStackedWidget *>()->currentWidget();
-        return page->findChild<QLabel *>("headerTitle")->text();
-    }
-
-    void press(const char *name) {
-        QAbstractButton *target = button(name);
-        QTRY_VERIFY(target->isVisible() && target->isEnabled() && !target->size().isEmpty());
-        QTest::mouseClick(target, Qt::LeftButton);
-    }
-
-    // From the first page to the writing page, plugging the device in between the two presses
-    // that list the ports.
+    // From the first page to the writing page, with the device plugged in between the two
+    // presses that list the ports.
     void runToTheWritingPage(SimDevice &device) {
-        m_fake->setPorts({QStringLiteral("/dev/ttyS0")});
-        QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
-        press("nextButton");
-        QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
-        press("nextButton");
-        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
-        QVERIFY2(device.start(), qPrintable(device.errorString()));
-        useDeviceEnvironment(device);
-        m_fake->setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
-        press("nextButton");
-        QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
+        m_driver->runToTheDetectedDevice(device);
         m_highestRatio = 0;
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("書き込み中"));
         QVERIFY(!button("nextButton")->isEnabled());
         QVERIFY(!button("backButton")->isEnabled());
-    }
-
-    // avrdude inherits our environment: the preloaded shim gives the pseudo-terminal the modem
-    // lines of a USB serial port.
-    void useDeviceEnvironment(const SimDevice &device) {
-        const QProcessEnvironment environment = device.avrdudeEnvironment();
-        for (const QString &name :
-             {QStringLiteral("LD_PRELOAD"), QStringLiteral("PTYSHIM_UNPLUG_MARKER")})
-            qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
     }
 
     void expectSuccess(SimDevice &device) {
@@ -97,13 +64,14 @@ private Q_SLOTS:
         m_fake = std::make_unique<FakePorts>();
         m_window = std::make_unique<QMainWindow>();
         startUp(*m_window);
-        m_frame = qobject_cast<MyApp *>(m_window->centralWidget());
-        QVERIFY(m_frame);
+        QVERIFY(qobject_cast<MyApp *>(m_window->centralWidget()));
+        m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
         connect(&state(), &MyStatefulWidgetState::rebuild, this,
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup() {
+        m_driver.reset();
         m_window.reset();
         m_fake.reset();
         qunsetenv("TMPDIR");
@@ -156,7 +124,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     std::unique_ptr<FakePorts> m_fake;
     std::unique_ptr<QMainWindow> m_window;
-    MyApp *m_frame = nullptr;
+    std::unique_ptr<WizardDriver> m_driver;
     double m_highestRatio = 0;
 };
 

@@ -6,17 +6,15 @@
 #include "fakeports.h"
 #include "intelhex.h"
 #include "simdevice.h"
-#include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizarddriver.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -50,38 +48,12 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
-    MyStatefulWidgetState &state() { return m_frame->wizard()->state(); }
-
-    QString shownTitle() {
-        QWidget *page = m_frame->wizard()->findChild<QStackedWidget *>()->currentWidget();
-        return page->findChild<QLabel *>("headerTitle")->text();
-    }
-
-    void press(const char *name) {
-        auto *target = m_window->findChild<QAbstractButton *>(QLatin1String(name));
-        QTRY_VERIFY(target->isVisible() && target->isEnabled() && !target->size().isEmpty());
-        QTest::mouseClick(target, Qt::LeftButton);
-    }
+    MyStatefulWidgetState &state() { return m_driver->state(); }
+    QString shownTitle() { return m_driver->shownTitle(); }
+    void press(const char *name) { m_driver->press(name); }
+    void runToTheDetectedDevice(SimDevice &device) { m_driver->runToTheDetectedDevice(device); }
 
     QMessageBox *question() { return m_window->findChild<QMessageBox *>("quitQuestion"); }
-
-    // From the first page to the detected device, ready for the press that starts the write.
-    void runToTheDetectedDevice(SimDevice &device) {
-        m_fake->setPorts({QStringLiteral("/dev/ttyS0")});
-        QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
-        press("nextButton");
-        QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
-        press("nextButton");
-        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
-        QVERIFY2(device.start(), qPrintable(device.errorString()));
-        const QProcessEnvironment environment = device.avrdudeEnvironment();
-        for (const QString &name :
-             {QStringLiteral("LD_PRELOAD"), QStringLiteral("PTYSHIM_UNPLUG_MARKER")})
-            qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
-        m_fake->setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
-        press("nextButton");
-        QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
-    }
 
     // Starts the write and closes the window in the very turn avrdude is started, so that
     // avrdude is sure to be running when the window is asked to close.
@@ -116,11 +88,12 @@ private Q_SLOTS:
         m_fake = std::make_unique<FakePorts>();
         m_window = std::make_unique<MainWindow>();
         startUp(*m_window);
-        m_frame = qobject_cast<MyApp *>(m_window->centralWidget());
-        QVERIFY(m_frame);
+        QVERIFY(qobject_cast<MyApp *>(m_window->centralWidget()));
+        m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup() {
+        m_driver.reset();
         m_window.reset();
         m_fake.reset();
         setExitHandler(m_previousExit);
@@ -206,7 +179,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     std::unique_ptr<FakePorts> m_fake;
     std::unique_ptr<MainWindow> m_window;
-    MyApp *m_frame = nullptr;
+    std::unique_ptr<WizardDriver> m_driver;
     ExitHandler m_previousExit;
     std::optional<int> m_exitStatus;
     std::optional<bool> m_closedWhileWriting;

@@ -1,11 +1,10 @@
 #include "fakeports.h"
 #include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizarddriver.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QMainWindow>
-#include <QStackedWidget>
 #include <QTest>
 
 using namespace pemora;
@@ -16,22 +15,9 @@ class TestDetectionPages : public QObject {
     Q_OBJECT
 
 private:
-    QAbstractButton *button(const char *name) {
-        return m_window->findChild<QAbstractButton *>(QLatin1String(name));
-    }
-
-    void pressNext() {
-        QAbstractButton *next = button("nextButton");
-        QTRY_VERIFY(next->isVisible() && !next->size().isEmpty());
-        QVERIFY(next->isEnabled());
-        QTest::mouseClick(next, Qt::LeftButton);
-        QTest::qWait(0);
-    }
-
-    QString shownTitle() {
-        QWidget *page = m_wizard->findChild<QStackedWidget *>()->currentWidget();
-        return page->findChild<QLabel *>("headerTitle")->text();
-    }
+    QAbstractButton *button(const char *name) { return m_driver->button(name); }
+    QString shownTitle() { return m_driver->shownTitle(); }
+    void pressNext() { m_driver->press("nextButton"); }
 
 private Q_SLOTS:
     void init() {
@@ -44,8 +30,10 @@ private Q_SLOTS:
         m_wizard->state().requestRebuild();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
     }
     void cleanup() {
+        m_driver.reset();
         m_window.reset();
         QCOMPARE(m_fake->unreleased(), QString());
         m_fake.reset();
@@ -89,6 +77,7 @@ private:
     std::unique_ptr<FakePorts> m_fake;
     std::unique_ptr<QMainWindow> m_window;
     MyStatefulWidget *m_wizard = nullptr;
+    std::unique_ptr<WizardDriver> m_driver;
 };
 
 QTEST_MAIN(TestDetectionPages)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QWidget;
+class FakePorts;
+
+namespace pemora {
+class MyStatefulWidget;
+class MyStatefulWidgetState;
+namespace sim {
+class SimDevice;
+}
+} // namespace pemora
+
+// Goes through the wizard of a window as a user does: reads the shown page, presses buttons, and
+// plugs the simulated device in between the two port listings. Failures are reported to Qt Test
+// from inside, so a caller checks QTest::currentTestFailed() where it must stop.
+class WizardDriver {
+public:
+    WizardDriver(QWidget &window, FakePorts &ports);
+
+    pemora::MyStatefulWidgetState &state() const;
+    QAbstractButton *button(const char *name) const;
+    QString shownTitle() const;
+
+    // Waits until the button can be pressed, then clicks it.
+    void press(const char *name) const;
+
+    // From the first page to "検出成功" with the simulated device as the new port. The device's
+    // environment (the preloaded pseudo-terminal shim) is exported, so avrdude inherits it.
+    void runToTheDetectedDevice(pemora::sim::SimDevice &device) const;
+
+private:
+    QWidget &m_window;
+    FakePorts &m_ports;
+    pemora::MyStatefulWidget *m_wizard;
+};
