@@ -1,9 +1,9 @@
 #include "file_cryptor.h"
 
 #include "common/error.h"
+#include "common/wholefile.h"
 #include "ctrcipher.h"
 #include "keymaterial.h"
-#include "payload/wholefile.h"
 #include "pkcs7.h"
 
 #include <QDir>

@@ -1,6 +1,9 @@
 #include "common/error.h"
 #include "common/sharedvariables.h"
+#include "payload/assetnames.h"
 #include "payload/privateworkdirectory.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +41,15 @@ class TestPrivateWorkDirectory : public QObject {
 
 private Q_SLOTS:
     void init() {
+        m_shared.emplace();
         m_tempDir.emplace();
         tempDirPath = m_tempDir->path();
         m_work = m_tempDir->filePath(QStringLiteral("Pemora01FirmwareUpdater"));
     }
 
     void cleanup() {
-        tempDirPath.clear();
         m_tempDir.reset();
+        m_shared.reset();
     }
 
     void createsMissingDirectoriesPrivate() {
@@ -128,6 +132,7 @@ private Q_SLOTS:
     }
 
 private:
+    std::optional<pemora::test::SharedVariablesFixture> m_shared;
     std::optional<QTemporaryDir> m_tempDir;
     QString m_work;
 };

@@ -1,6 +1,9 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "payload/assetnames.h"
 #include "payload/staging.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "taskoutcome.h"
 
 #include <QDir>
@@ -59,13 +62,14 @@ private Q_SLOTS:
     void initTestCase() { Q_CLEANUP_RESOURCE(partial_payload); }
 
     void init() {
+        m_shared.emplace();
         m_tempDir.emplace();
         tempDirPath = m_tempDir->path();
     }
 
     void cleanup() {
-        tempDirPath.clear();
         m_tempDir.reset();
+        m_shared.reset();
     }
 
     void savesAssetUnderWorkDirectory() {
@@ -183,6 +187,7 @@ private Q_SLOTS:
     }
 
 private:
+    std::optional<pemora::test::SharedVariablesFixture> m_shared;
     std::optional<QTemporaryDir> m_tempDir;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "common/sharedvariables.h"
 #include "cryptor/ctrcipher.h"
 #include "cryptor/keymaterial.h"
 #include "cryptor/pkcs7.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,8 @@
 
 namespace pemora::test {
 
-// Points the program at a fresh temporary directory laid out like the real work directory.
+// Points the program at a fresh temporary directory laid out like the real work directory, with
+// the other shared variables empty; puts them all back when it goes.
 class WorkDirectory {
 public:
     WorkDirectory() {
@@ -43,6 +45,7 @@ public:
     }
 
 private:
+    SharedVariablesFixture m_shared;
     QTemporaryDir m_temporary;
 };
 

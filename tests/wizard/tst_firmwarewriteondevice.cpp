@@ -1,6 +1,8 @@
 #include "common/sharedvariables.h"
 #include "environmentoverride.h"
 #include "intelhex.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
@@ -80,8 +82,6 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
     MyStatefulWidgetState state;
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
     state.nextEnabled = false;
     state.backEnabled = false;
     {

@@ -1,7 +1,10 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
-#include "cryptor/decryptfile.h"
 #include "cryptor/file_cryptor.h"
+#include "payload/assetnames.h"
+#include "payload/decryptfile.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "taskoutcome.h"
 
 #include <QDir>
@@ -38,13 +41,14 @@ class TestDecryptFile : public QObject {
 
 private Q_SLOTS:
     void init() {
+        m_shared.emplace();
         m_tempDir.emplace();
         tempDirPath = m_tempDir->path();
     }
 
     void cleanup() {
-        tempDirPath.clear();
         m_tempDir.reset();
+        m_shared.reset();
     }
 
     // Payloads made by the openssl command line with this build's key and IV, padding added here.
@@ -115,6 +119,7 @@ private Q_SLOTS:
     }
 
 private:
+    std::optional<pemora::test::SharedVariablesFixture> m_shared;
     std::optional<QTemporaryDir> m_tempDir;
 };
 
