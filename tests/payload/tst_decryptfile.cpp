@@ -1,5 +1,6 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "cryptor/ctrcipher.h"
 #include "cryptor/file_cryptor.h"
 #include "payload/assetnames.h"
 #include "payload/decryptfile.h"
@@ -103,6 +104,38 @@ private Q_SLOTS:
         QCOMPARE(outcome.error, QStringLiteral("Input file not found."));
         QCOMPARE(lines, successLines.first(1));
         QCOMPARE(contentOf(workDirectory() + target), QByteArray());
+    }
+
+    // A link planted at the clear file's path is never written through: a decrypted payload
+    // replaces it, and a missing payload leaves what it points to as it was.
+    void decryptionReplacesPlantedLinks_data() {
+        QTest::addColumn<bool>("payloadStaged");
+        QTest::newRow("payload decrypts") << true;
+        QTest::newRow("payload missing") << false;
+    }
+    void decryptionReplacesPlantedLinks() {
+        QFETCH(bool, payloadStaged);
+        QVERIFY(QDir().mkpath(workDirectory() + QStringLiteral("avrdude")));
+        if (payloadStaged) {
+            QFile payload(workDirectory() + source);
+            QVERIFY(payload.open(QIODevice::WriteOnly));
+            payload.write(
+                aes256Ctr(FileCryptor::makeKey(), FileCryptor::makeIV(), pkcs7Padded("clear")));
+        }
+        const QString victim = m_tempDir->filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("precious");
+        victimFile.close();
+        QVERIFY(QFile::link(victim, workDirectory() + target));
+
+        runToEnd(decryptFile(source, target));
+
+        QCOMPARE(contentOf(victim), QByteArray("precious"));
+        if (payloadStaged) {
+            QVERIFY(!QFileInfo(workDirectory() + target).isSymLink());
+            QCOMPARE(contentOf(workDirectory() + target), QByteArray("clear"));
+        }
     }
 
     void refusesSymlinkedWorkDirectory() {

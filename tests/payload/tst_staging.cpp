@@ -110,6 +110,28 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(tempDirPath), QStringList());
     }
 
+    // Links planted at the staged paths before the folder was private are replaced by the staged
+    // files; what they pointed to stays untouched.
+    void stagingReplacesPlantedLinks() {
+        const QString victim = m_tempDir->filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("precious");
+        victimFile.close();
+        QVERIFY(QDir().mkpath(workDirectory() + QStringLiteral("avrdude")));
+        const QStringList staged{avrdudeTarget, firmwareFile, confFile};
+        for (const QString &path : staged)
+            QVERIFY(QFile::link(victim, workDirectory() + path));
+
+        QCOMPARE(runToEnd(stageAssets()).error, QString());
+
+        QCOMPARE(contentOf(victim), QByteArray("precious"));
+        for (const QString &path : staged)
+            QVERIFY2(!QFileInfo(workDirectory() + path).isSymLink(), qPrintable(path));
+        QVERIFY(contentOf(workDirectory() + avrdudeTarget) == assetBytes(avrdudeSource));
+        QVERIFY(contentOf(workDirectory() + confFile) == assetBytes(confFile));
+    }
+
     void stagesIntoFreshTemporaryDirectory() {
         ConsoleCapture console;
         const auto outcome = runToEnd(stageAssets());
