@@ -41,16 +41,9 @@ class TestDecryptFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_shared.emplace();
-        m_tempDir.emplace();
-        tempDirPath = m_tempDir->path();
-    }
+    void init() { m_tempDir.emplace(); }
 
-    void cleanup() {
-        m_tempDir.reset();
-        m_shared.reset();
-    }
+    void cleanup() { m_tempDir.reset(); }
 
     // Payloads made by the openssl command line with this build's key and IV, padding added here.
     void decryptsOpensslPayload_data() {
@@ -152,8 +145,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<pemora::test::SharedVariablesFixture> m_shared;
-    std::optional<QTemporaryDir> m_tempDir;
+    std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
 };
 
 QTEST_MAIN(TestDecryptFile)

@@ -41,16 +41,11 @@ class TestPrivateWorkDirectory : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_shared.emplace();
         m_tempDir.emplace();
-        tempDirPath = m_tempDir->path();
         m_work = m_tempDir->filePath(QStringLiteral("Pemora01FirmwareUpdater"));
     }
 
-    void cleanup() {
-        m_tempDir.reset();
-        m_shared.reset();
-    }
+    void cleanup() { m_tempDir.reset(); }
 
     void createsMissingDirectoriesPrivate() {
         QCOMPARE(securingError(), QString());
@@ -132,8 +127,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<pemora::test::SharedVariablesFixture> m_shared;
-    std::optional<QTemporaryDir> m_tempDir;
+    std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
     QString m_work;
 };
 

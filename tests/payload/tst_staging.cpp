@@ -61,16 +61,9 @@ private Q_SLOTS:
     // The test's own stand-in for the avrdude asset is registered only when a case asks for it.
     void initTestCase() { Q_CLEANUP_RESOURCE(partial_payload); }
 
-    void init() {
-        m_shared.emplace();
-        m_tempDir.emplace();
-        tempDirPath = m_tempDir->path();
-    }
+    void init() { m_tempDir.emplace(); }
 
-    void cleanup() {
-        m_tempDir.reset();
-        m_shared.reset();
-    }
+    void cleanup() { m_tempDir.reset(); }
 
     void savesAssetUnderWorkDirectory() {
         const QString target = QStringLiteral("deeper/still/copy.enc");
@@ -209,8 +202,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<pemora::test::SharedVariablesFixture> m_shared;
-    std::optional<QTemporaryDir> m_tempDir;
+    std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
 };
 
 QTEST_MAIN(TestStaging)

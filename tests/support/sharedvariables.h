@@ -2,6 +2,8 @@
 
 #include "common/sharedvariables.h"
 
+#include <QTemporaryDir>
+
 namespace pemora::test {
 
 // Saves the process's shared variables and puts them back when it goes, so that every test
@@ -36,6 +38,21 @@ private:
     QString m_firmwareVersion;
     LogText m_log;
     QString m_returnCode;
+};
+
+// A fresh temporary directory as the program's temporary directory, with the other shared
+// variables empty; everything is put back, and the directory removed, when it goes.
+class TemporaryDirectoryFixture {
+public:
+    TemporaryDirectoryFixture() { tempDirPath = m_directory.path(); }
+
+    bool isValid() const { return m_directory.isValid(); }
+    QString path() const { return m_directory.path(); }
+    QString filePath(const QString &name) const { return m_directory.filePath(name); }
+
+private:
+    SharedVariablesFixture m_shared;
+    QTemporaryDir m_directory;
 };
 
 } // namespace pemora::test

@@ -17,10 +17,7 @@ namespace pemora::test {
 // the other shared variables empty; puts them all back when it goes.
 class WorkDirectory {
 public:
-    WorkDirectory() {
-        tempDirPath = m_temporary.path();
-        QDir().mkpath(avrdudeFolder());
-    }
+    WorkDirectory() { QDir().mkpath(avrdudeFolder()); }
 
     bool isValid() const { return m_temporary.isValid(); }
 
@@ -45,8 +42,7 @@ public:
     }
 
 private:
-    SharedVariablesFixture m_shared;
-    QTemporaryDir m_temporary;
+    TemporaryDirectoryFixture m_temporary;
 };
 
 } // namespace pemora::test

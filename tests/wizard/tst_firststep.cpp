@@ -33,15 +33,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        m_shared.emplace();
-        m_temporary = std::make_unique<QTemporaryDir>();
-        tempDirPath = m_temporary->path();
-    }
-    void cleanup() {
-        m_temporary.reset();
-        m_shared.reset();
-    }
+    void init() { m_temporary = std::make_unique<pemora::test::TemporaryDirectoryFixture>(); }
+    void cleanup() { m_temporary.reset(); }
 
     void nextStagesThePayloadAndAdvances() {
         MyStatefulWidgetState state;
@@ -120,8 +113,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<pemora::test::SharedVariablesFixture> m_shared;
-    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<pemora::test::TemporaryDirectoryFixture> m_temporary;
 };
 
 QTEST_MAIN(TestFirstStep)
