@@ -3,7 +3,7 @@
 //
 // Usage: pemora-encrypt-payload <clear input> <encrypted output>
 
-#include "common/error.h"
+#include "common/wholefile.h"
 #include "cryptor/ctrcipher.h"
 #include "cryptor/keymaterial.h"
 #include "cryptor/pkcs7.h"
@@ -11,34 +11,14 @@
 #include <QFile>
 #include <cstdio>
 
-namespace {
-
-QByteArray readClearFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw pemora::Error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    }
-    return file.readAll();
-}
-
-void writePayload(const QString &path, const QByteArray &payload) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(payload) != payload.size() || !file.flush()) {
-        throw pemora::Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    }
-}
-
-} // namespace
-
 int main(int argc, char *argv[]) {
     if (argc != 3) {
         std::fprintf(stderr, "Usage: %s <clear input> <encrypted output>\n", argv[0]);
         return 2;
     }
     try {
-        const QByteArray clear = readClearFile(QFile::decodeName(argv[1]));
-        writePayload(
+        const QByteArray clear = pemora::readWholeFile(QFile::decodeName(argv[1]));
+        pemora::writeWholeFile(
             QFile::decodeName(argv[2]),
             pemora::aes256Ctr(pemora::payloadKey(), pemora::payloadIV(), pemora::pkcs7Pad(clear)));
     } catch (const std::exception &error) {

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "common/appexit.h"
+#include "common/console.h"
 #include "myapp.h"
 #include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
@@ -56,13 +57,32 @@ void MainWindow::askWhetherToQuitTheWrite() {
     question->setEscapeButton(keepWriting);
     question->setWindowModality(Qt::WindowModal);
 
-    connect(quit, &QPushButton::clicked, this, [this] {
-        if (MyStatefulWidgetState *state = wizardState(*this))
-            state->stopWrite();
-        endApplication(quitDuringWriteStatus);
-    });
+    connect(quit, &QPushButton::clicked, this, &MainWindow::quitTheWrite);
+    // The question is moot once the write has ended: the page then shows how it went.
+    if (MyStatefulWidgetState *state = wizardState(*this)) {
+        connect(state, &MyStatefulWidgetState::writeInProgressChanged, question,
+                [question](bool running) {
+                    if (!running)
+                        question->close();
+                });
+    }
     m_quitQuestion = question;
     question->open();
+}
+
+void MainWindow::quitTheWrite() {
+    MyStatefulWidgetState *state = wizardState(*this);
+    if (!state || state->stopWrite()) {
+        endApplication(quitDuringWriteStatus);
+        return;
+    }
+    // A process that outlives even being killed (a device stuck in the kernel) must not be left
+    // running behind the program: it quits once the write has seen avrdude end.
+    debugLine(QStringLiteral("avrdude has not ended yet; quitting once it has."));
+    connect(state, &MyStatefulWidgetState::writeInProgressChanged, this, [](bool running) {
+        if (!running)
+            endApplication(quitDuringWriteStatus);
+    });
 }
 
 } // namespace pemora

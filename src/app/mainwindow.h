@@ -23,8 +23,11 @@ protected:
 
 private:
     // Opens the question without waiting for the answer; keeping on writing is the default and
-    // what Escape chooses. Quitting stops avrdude and ends the program.
+    // what Escape chooses. The question closes by itself when the write ends first.
     void askWhetherToQuitTheWrite();
+
+    // Stops avrdude and ends the program once avrdude has ended.
+    void quitTheWrite();
 
     QPointer<QMessageBox> m_quitQuestion;
 };

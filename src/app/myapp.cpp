@@ -18,8 +18,8 @@ constexpr int logoBoxWidth = 150;
 QPalette frameTheme() {
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Highlight, theme::primary);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, theme::surface);
+    palette.setColor(QPalette::Base, theme::surface);
     return palette;
 }
 
@@ -28,8 +28,8 @@ QWidget *topBar(QWidget *parent) {
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setFixedHeight(topBarHeight);
     bar->setAutoFillBackground(true);
-    bar->setStyleSheet(
-        QStringLiteral("#topBar { background: white; border-bottom: 1px solid #e0e0e0; }"));
+    bar->setStyleSheet(QStringLiteral("#topBar { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(theme::css(theme::surface), theme::css(theme::track)));
     bar->setAttribute(Qt::WA_StyledBackground);
 
     auto *logo = new QLabel(bar);

@@ -1,38 +1,23 @@
 #pragma once
 
+#include "logtext.h"
+
 #include <QString>
 
 namespace pemora {
 
-// The text that avrdude's error output accumulates into. Appending costs in proportion to the
-// appended text; the epoch changes whenever the text is replaced rather than extended, so a view
-// can show only the new tail while the epoch stays the same.
-class LogText {
-public:
-    const QString &text() const { return m_text; }
-    quint64 epoch() const { return m_epoch; }
-
-    void append(const QString &more) { m_text.append(more); }
-    void assign(const QString &text);
-    void clear() { assign(QString()); }
-
-    bool contains(const QString &phrase) const { return m_text.contains(phrase); }
-
-private:
-    QString m_text;
-    quint64 m_epoch = 0;
-};
-
-// Variables shared by the whole process; everything runs on the one user-interface thread.
+// The variables the whole process shares. Everything runs on the one user-interface thread, so
+// they need no lock.
+//
+// | variable          | written by                                   | read by |
+// |-------------------|----------------------------------------------|--------------------------------|
+// | tempDirPath       | start-up, once, before the wizard is shown   | the work directory (payload)
+// | | firmwareVersion   | the firmware version check (payload)         | nothing else | |
+// avrdudeLog        | the write's start (cleared), the write       | the writing page, the write |
+// | avrdudeReturnCode | the write's start (cleared), the write       | the writing page |
 inline QString tempDirPath;
-inline const QString firmwareAssetName = QStringLiteral("Pemora01_V1200.enc");
-inline const QString avrdudeConfAssetName = QStringLiteral("avrdude.enc");
 inline QString firmwareVersion;
 inline LogText avrdudeLog;
 inline QString avrdudeReturnCode;
-
-// The work directory, built anew from tempDirPath at every use: tempDirPath + the folder name,
-// joined as plain text.
-QString workDirectory();
 
 } // namespace pemora

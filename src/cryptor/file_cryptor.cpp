@@ -1,9 +1,9 @@
 #include "file_cryptor.h"
 
 #include "common/error.h"
+#include "common/wholefile.h"
 #include "decryptpayload.h"
 #include "keymaterial.h"
-#include "payload/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>

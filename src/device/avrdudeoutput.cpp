@@ -1,60 +1,58 @@
 #include "avrdudeoutput.h"
 
-#include "common/console.h"
-#include "common/sharedvariables.h"
-#include "wizard/mystatefulwidgetstate.h"
-
-#include <optional>
+#include <QStringList>
+#include <algorithm>
+#include <utility>
 
 namespace pemora {
 
 namespace {
 
-constexpr qsizetype longestDots = 5;
-
-const QString failureTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
-const QString startOverMessage = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
-
-// A failure phrase of avrdude and what the writing page tells the user about it, in the order in
-// which they are tried.
-struct KnownFailure {
-    QString phrase;
-    QString message;
-};
-
-const QString lostUsbMessage = QStringLiteral(
-    "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。");
-
-const KnownFailure knownFailures[] = {
+// The phrases avrdude uses for the failures it can name, in the order in which they are tried.
+const std::pair<QString, AvrdudeResult> knownFailures[] = {
     // A USB serial port that vanishes fails reads with ENXIO on macOS and with EIO on Linux.
-    {QStringLiteral("Device not configured"), lostUsbMessage},
-    {QStringLiteral("Input/output error"), lostUsbMessage},
-    {QStringLiteral("protocol expects sync byte 0x14 but got 0x6d"),
-     QStringLiteral(
-         "古いavrdudeのバージョンです。戻るボタンを押下しはじめからやり直してください。")},
-    {QStringLiteral("programmer is not responding"),
-     QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。")},
+    {QStringLiteral("Device not configured"), AvrdudeResult::UsbConnectionLost},
+    {QStringLiteral("Input/output error"), AvrdudeResult::UsbConnectionLost},
+    {QStringLiteral("protocol expects sync byte 0x14 but got 0x6d"), AvrdudeResult::AvrdudeTooOld},
+    {QStringLiteral("programmer is not responding"), AvrdudeResult::DeviceNotAnswering},
 };
 
-// The message of the first outcome that fails the write, or none when the write succeeded.
-std::optional<QString> failureMessage(int exitCode) {
+// What the operating system said when avrdude could not open the port ("cannot open port <name>:
+// <system error>"), in the order in which they are tried; every phrase of a row must be there.
+const std::pair<QStringList, PortProblem> portProblems[] = {
+    {{QStringLiteral("Permission denied")}, PortProblem::PermissionDenied},
+    {{QStringLiteral("Device or resource busy")}, PortProblem::Busy},
+    {{QStringLiteral("cannot open port"), QStringLiteral("No such file or directory")},
+     PortProblem::Missing},
+};
+
+AvrdudeResult resultOf(int exitCode, const QString &log) {
     if (exitCode != 0)
-        return startOverMessage;
-    for (const KnownFailure &failure : knownFailures) {
-        if (avrdudeLog.contains(failure.phrase))
-            return failure.message;
+        return AvrdudeResult::Failed;
+    for (const auto &[phrase, result] : knownFailures) {
+        if (log.contains(phrase))
+            return result;
     }
     // avrdude can report failed page writes and still exit with 0.
-    if (avrdudeLog.contains(QStringLiteral("error")))
-        return startOverMessage;
-    return std::nullopt;
+    if (log.contains(QStringLiteral("error")))
+        return AvrdudeResult::Failed;
+    return AvrdudeResult::Succeeded;
+}
+
+PortProblem portProblemIn(const QString &log) {
+    for (const auto &[phrases, problem] : portProblems) {
+        const bool allThere =
+            std::all_of(phrases.begin(), phrases.end(),
+                        [&log](const QString &phrase) { return log.contains(phrase); });
+        if (allThere)
+            return problem;
+    }
+    return PortProblem::None;
 }
 
 } // namespace
 
-AvrdudeOutput::AvrdudeOutput(MyStatefulWidgetState &state) : m_state(state) {}
-
-QString AvrdudeOutput::decode(const QByteArray &chunk) {
+QString decodeAvrdudeOutput(const QByteArray &chunk) {
     QString text(chunk.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char byte : chunk) {
@@ -64,37 +62,20 @@ QString AvrdudeOutput::decode(const QByteArray &chunk) {
     return text;
 }
 
-void AvrdudeOutput::feed(const QByteArray &chunk) {
-    const QString text = decode(chunk);
-    m_state.setState([&] { avrdudeLog.append(text); });
-    if (text.contains(QStringLiteral("Writing")))
-        m_state.setState([this] { m_state.progressRatio = 0.5; });
-    if (text.contains(u'#')) {
-        m_dots.append(u'.');
-        if (m_dots.size() > longestDots)
-            m_dots = QStringLiteral(".");
-        m_state.setState([this] {
-            m_state.progressRatio += 0.01;
-            m_state.writeMessage = QStringLiteral("ファームウェアを書き込んでいます") + m_dots;
-        });
-    }
+AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk) {
+    AvrdudeProgress progress;
+    progress.text = decodeAvrdudeOutput(chunk);
+    progress.writingStarted = progress.text.contains(QStringLiteral("Writing"));
+    progress.progressMark = progress.text.contains(u'#');
+    return progress;
 }
 
-void AvrdudeOutput::finish(int exitCode) {
-    m_state.setState([&] {
-        avrdudeReturnCode = QString::number(exitCode);
-        avrdudeLog.append(QStringLiteral("\nReturn Code:") + avrdudeReturnCode);
-        m_state.writeHeaderText = QStringLiteral("書き込み完了");
-        m_state.writeMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
-        if (const auto message = failureMessage(exitCode)) {
-            m_state.writeHeaderText = failureTitle;
-            m_state.writeMessage = *message;
-            m_state.backEnabled = true;
-        } else {
-            m_state.nextEnabled = true;
-            debugLine(QStringLiteral("Upload firmware. Done."));
-        }
-    });
+AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log) {
+    AvrdudeOutcome outcome;
+    outcome.result = resultOf(exitCode, log);
+    if (outcome.result != AvrdudeResult::Succeeded)
+        outcome.portProblem = portProblemIn(log);
+    return outcome;
 }
 
 } // namespace pemora

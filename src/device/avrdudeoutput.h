@@ -5,30 +5,50 @@
 
 namespace pemora {
 
-class MyStatefulWidgetState;
-
-// Understands avrdude's error output for one write: each chunk goes into avrdudeLog and moves
-// the progress ring and the status line of the writing page, and the exit code together with
-// the whole log decides what the page reports. It knows nothing of the process it comes from.
-class AvrdudeOutput {
-public:
-    explicit AvrdudeOutput(MyStatefulWidgetState &state);
-
-    // avrdude writes 7-bit ASCII; a byte of 0x80 or above becomes U+FFFD so that the rest of
-    // the output is still shown and understood.
-    static QString decode(const QByteArray &chunk);
-
-    // Looks at this chunk's text only: a marker split across two chunks is not seen, and the
-    // cost does not grow with the log.
-    void feed(const QByteArray &chunk);
-
-    // Once avrdude has ended: records the exit code and applies the first matching outcome, all
-    // in one state update. The phrases are looked up in the whole log, once.
-    void finish(int exitCode);
-
-private:
-    MyStatefulWidgetState &m_state;
-    QString m_dots = QStringLiteral(".");
+// What one chunk of avrdude's error output shows. The markers are looked for in this chunk only:
+// one split across two chunks is not seen, and the cost does not grow with the log.
+struct AvrdudeProgress {
+    QString text;
+    // "Writing": the flash write has begun.
+    bool writingStarted = false;
+    // "#": a progress mark of the flash write; a chunk with many counts once.
+    bool progressMark = false;
 };
+
+// How an avrdude run ended.
+enum class AvrdudeResult {
+    Succeeded,
+    Failed,
+    UsbConnectionLost,
+    AvrdudeTooOld,
+    DeviceNotAnswering,
+};
+
+// What avrdude's output says about the serial port itself, when it could not use it.
+enum class PortProblem {
+    None,
+    PermissionDenied,
+    Busy,
+    Missing,
+};
+
+struct AvrdudeOutcome {
+    AvrdudeResult result = AvrdudeResult::Failed;
+    // Only a failed run names a port problem.
+    PortProblem portProblem = PortProblem::None;
+
+    friend bool operator==(const AvrdudeOutcome &, const AvrdudeOutcome &) = default;
+};
+
+// avrdude writes 7-bit ASCII; a byte of 0x80 or above becomes U+FFFD so that the rest of the
+// output is still shown and understood. Decoding is byte by byte, so the chunks of an output
+// decode to the pieces of the whole output's text however it is split.
+QString decodeAvrdudeOutput(const QByteArray &chunk);
+
+AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk);
+
+// Judges a finished run from its exit code and its whole error output: the exit code first, then
+// the known failure phrases in a fixed order. Phrases are case-sensitive.
+AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log);
 
 } // namespace pemora

@@ -10,7 +10,8 @@ class PortError : public Error {
 public:
     PortError(const QString &message, int code);
 
-    QString message() const { return m_message; }
+    // The library's own message; what() names it together with the code.
+    QString libraryMessage() const { return m_message; }
     int code() const { return m_code; }
 
 private:

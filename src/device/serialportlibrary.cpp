@@ -27,8 +27,8 @@ template <typename Function>
 void resolve(void *handle, const QString &location, const char *name, Function &function) {
     function = reinterpret_cast<Function>(dlsym(handle, name));
     if (!function)
-        throw Error(QStringLiteral("The library %1 has no function %2")
-                        .arg(location, QString::fromLatin1(name)));
+        throw LibraryLoadError(QStringLiteral("The library %1 has no function %2")
+                                   .arg(location, QString::fromLatin1(name)));
 }
 
 } // namespace
@@ -74,8 +74,8 @@ void SerialPortLibrary::load() {
         SerialPortLibrary::location(qEnvironmentVariable("LIBSERIALPORT_PATH"));
     void *handle = dlopen(QFile::encodeName(location).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        throw Error(QStringLiteral("Cannot load libserialport from %1: %2")
-                        .arg(location, QString::fromLocal8Bit(dlerror())));
+        throw LibraryLoadError(QStringLiteral("Cannot load libserialport from %1: %2")
+                                   .arg(location, QString::fromLocal8Bit(dlerror())));
     auto unload = qScopeGuard([handle] { dlclose(handle); });
 
     Functions functions;

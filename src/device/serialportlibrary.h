@@ -1,9 +1,17 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QString>
 #include <libserialport.h>
 
 namespace pemora {
+
+// libserialport could not be loaded, or what was loaded is not libserialport.
+class LibraryLoadError : public Error {
+public:
+    using Error::Error;
+};
 
 // libserialport, opened at run time rather than linked, so that LIBSERIALPORT_PATH can choose
 // the copy and the program needs only the run-time package.

@@ -14,8 +14,10 @@ namespace {
 // cannot hang a run; every wake-up looks at the process afresh.
 constexpr std::chrono::milliseconds waitBound{100};
 
-// How long a command asked to end may take to clean up before it is killed.
+// How long a command asked to end may take to clean up before it is killed, and how long a
+// killed command may take to be reaped before stop() gives up waiting.
 constexpr int stopBoundMs = 3000;
+constexpr int killBoundMs = 2000;
 
 QString quotedWord(QString word) {
     word.replace(u'\'', QStringLiteral("'\\''"));
@@ -98,14 +100,15 @@ QCoro::Task<int> ShellProcess::streamErrorOutput(const QStringList &words, Chunk
     co_return exitCode();
 }
 
-void ShellProcess::stop() {
+bool ShellProcess::stop() {
     if (m_process.state() == QProcess::NotRunning)
-        return;
+        return true;
     m_process.terminate();
     if (m_process.waitForFinished(stopBoundMs))
-        return;
+        return true;
     m_process.kill();
-    m_process.waitForFinished(-1);
+    m_process.waitForFinished(killBoundMs);
+    return m_process.state() == QProcess::NotRunning;
 }
 
 QCoro::Task<> ShellProcess::start(const QStringList &words) {
@@ -138,6 +141,7 @@ int ShellProcess::exitCode() const {
 }
 
 void ShellProcess::Wakeup::await_suspend(std::coroutine_handle<> waiting) {
+    Q_ASSERT_X(!process->m_waiting, "ShellProcess", "a second coroutine waits on the process");
     process->m_waiting = waiting;
     process->m_waitBound.start();
 }

@@ -43,12 +43,14 @@ public:
     // reaped before the error leaves.
     QCoro::Task<int> streamErrorOutput(const QStringList &words, ChunkHandler onChunk);
 
-    // Ends the command that runs and returns once it is reaped: asks it to end, and kills it
-    // when it has not ended within a short bound. A coroutine streaming its output sees the end
-    // as any other. Nothing happens when no command runs.
-    void stop();
+    // Ends the command that runs: asks it to end, kills it when it has not ended within a short
+    // bound, and waits a short bound more. Returns whether it has ended; it never blocks longer
+    // than the two bounds. A coroutine streaming its output sees the end as any other. Nothing
+    // happens, and true, when no command runs.
+    bool stop();
 
 private:
+    // Resumes the one coroutine that waits on this process: one command at a time, one waiter.
     struct Wakeup {
         ShellProcess *process;
 

@@ -1,7 +1,7 @@
 #include "privateworkdirectory.h"
 
 #include "common/error.h"
-#include "common/sharedvariables.h"
+#include "workdirectory.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -1,10 +1,11 @@
 #include "staging.h"
 
+#include "assetnames.h"
 #include "common/console.h"
 #include "common/error.h"
-#include "common/sharedvariables.h"
+#include "common/wholefile.h"
 #include "privateworkdirectory.h"
-#include "wholefile.h"
+#include "workdirectory.h"
 
 #include <QDir>
 #include <QFile>

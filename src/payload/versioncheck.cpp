@@ -1,6 +1,7 @@
 #include "versioncheck.h"
 
 #include "common/console.h"
+#include "common/sharedvariables.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/sharedvariables.h"
+#include "assetnames.h"
 
 #include <QString>
 

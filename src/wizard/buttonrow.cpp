@@ -1,5 +1,7 @@
 #include "buttonrow.h"
 
+#include "common/theme.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
@@ -8,34 +10,47 @@ namespace pemora {
 namespace {
 
 // Disabled buttons take the usual grey look instead of the product colour.
-const QString filledStyle = QStringLiteral(
-    "QPushButton { background: #377a8a; color: white; border: 2px solid #377a8a;"
-    " border-radius: 4px; padding: 8px 22px; }"
-    "QPushButton:focus { border-color: #1b3d45; }"
-    "QPushButton:hover { background: #3f8999; }"
-    "QPushButton:disabled { background: #e0e0e0; color: #9e9e9e; border-color: #e0e0e0; }");
-const QString outlinedStyle = QStringLiteral(
-    "QPushButton { background: white; color: #377a8a; border: 2px solid #377a8a;"
-    " border-radius: 4px; padding: 8px 22px; }"
-    "QPushButton:focus { background: #e6f0f2; }"
-    "QPushButton:hover { background: #f0f6f7; }"
-    "QPushButton:disabled { background: white; color: #9e9e9e; border-color: #e0e0e0; }");
+QString filledStyle() {
+    using namespace theme;
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1;"
+                          " border-radius: 4px; padding: 8px 22px; }"
+                          "QPushButton:focus { border-color: %3; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { background: %5; color: %6; border-color: %5; }")
+        .arg(css(primary), css(onPrimary), css(primaryFocus), css(primaryHover), css(track),
+             css(disabledText));
+}
 
-const QString textStyle = QStringLiteral(
-    "QPushButton { background: transparent; color: #377a8a; border: 2px solid transparent;"
-    " border-radius: 4px; padding: 8px 16px; }"
-    "QPushButton:focus, QPushButton:hover { background: #e6f0f2; }");
+QString outlinedStyle() {
+    using namespace theme;
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %2;"
+                          " border-radius: 4px; padding: 8px 22px; }"
+                          "QPushButton:focus { background: %3; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { background: %1; color: %5; border-color: %6; }")
+        .arg(css(surface), css(primary), css(primaryWash), css(primaryWashLight), css(disabledText),
+             css(track));
+}
 
-const QString &styleOf(StepButton::Look look) {
+QString textStyle() {
+    using namespace theme;
+    return QStringLiteral(
+               "QPushButton { background: transparent; color: %1; border: 2px solid transparent;"
+               " border-radius: 4px; padding: 8px 16px; }"
+               "QPushButton:focus, QPushButton:hover { background: %2; }")
+        .arg(css(primary), css(primaryWash));
+}
+
+QString styleOf(StepButton::Look look) {
     switch (look) {
     case StepButton::Look::Filled:
-        return filledStyle;
+        return filledStyle();
     case StepButton::Look::Outlined:
-        return outlinedStyle;
+        return outlinedStyle();
     case StepButton::Look::Text:
         break;
     }
-    return textStyle;
+    return textStyle();
 }
 
 } // namespace

@@ -3,22 +3,23 @@
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
-#include "cryptor/decryptfile.h"
 #include "device/avrdudeoutput.h"
+#include "device/portgroup.h"
 #include "device/shellprocess.h"
 #include "device/sleepinhibitor.h"
 #include "mystatefulwidgetstate.h"
+#include "payload/assetnames.h"
+#include "payload/decryptfile.h"
+#include "payload/workdirectory.h"
+#include "writingpresenter.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <exception>
-#include <optional>
 
 namespace pemora {
 
 namespace {
-
-const QString errorTitle = QStringLiteral("エラーが発生しました");
-const QString startOverMessage = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
 
 // The clear file decrypted from an asset: its name with ".enc" replaced.
 QString clearName(const QString &assetName, const QString &extension) {
@@ -27,24 +28,46 @@ QString clearName(const QString &assetName, const QString &extension) {
     return name;
 }
 
-void showStartOver(MyStatefulWidgetState &state) {
-    state.writeHeaderText = errorTitle;
-    state.writeMessage = startOverMessage;
-    state.backEnabled = true;
+QStringList avrdudeCommand(const QString &port, const QString &firmwareFile) {
+    return {QStringLiteral("./avrdude"),
+            QStringLiteral("-Cavrdude.conf"),
+            QStringLiteral("-v"),
+            QStringLiteral("-V"),
+            QStringLiteral("-patmega3208"),
+            QStringLiteral("-carduino"),
+            QStringLiteral("-P") + port,
+            QStringLiteral("-b115200"),
+            QStringLiteral("-D"),
+            QStringLiteral("-Uflash:w:") + firmwareFile + QStringLiteral(":i")};
 }
 
-// A write that ends before avrdude could decide the outcome: the reason goes into the log, on
-// a line of its own, and the user is sent back to start over.
-void showEarlyEnd(MyStatefulWidgetState &state, const QString &reason) {
-    state.setState([&] {
-        if (!avrdudeLog.text().isEmpty() && !avrdudeLog.text().endsWith(u'\n'))
-            avrdudeLog.append(QStringLiteral("\n"));
-        avrdudeLog.append(reason);
-        showStartOver(state);
-    });
-}
+// Thrown when the state went away during the write: nothing is left to show the end on.
+struct StateGone {};
 
-QCoro::Task<> writeFirmware(MyStatefulWidgetState &state, std::optional<QString> port) {
+// The state the write shows itself on. Every use looks the state up afresh, so no wait of the
+// write can leave a dangling reference behind.
+class WriteTarget {
+public:
+    explicit WriteTarget(MyStatefulWidgetState &state) : m_state(&state) {}
+
+    bool alive() const { return !m_state.isNull(); }
+
+    MyStatefulWidgetState &state() const {
+        if (!alive())
+            throw StateGone{};
+        return *m_state;
+    }
+    WritingPresenter &presenter() {
+        state();
+        return m_presenter;
+    }
+
+private:
+    QPointer<MyStatefulWidgetState> m_state;
+    WritingPresenter m_presenter{*m_state};
+};
+
+QCoro::Task<> writeFirmware(WriteTarget &target, std::optional<QString> port) {
     const QString firmwareFile = clearName(firmwareAssetName, QStringLiteral(".hex"));
     co_await decryptFile(QStringLiteral("avrdude/") + avrdudeConfAssetName,
                          QStringLiteral("avrdude/avrdude.conf"));
@@ -53,10 +76,7 @@ QCoro::Task<> writeFirmware(MyStatefulWidgetState &state, std::optional<QString>
     debugLine(QStringLiteral("Uploading firmware."));
 
     if (!port) {
-        state.setState([&] {
-            avrdudeLog.assign(QStringLiteral("未実行: ポート指定がNullのため"));
-            showStartOver(state);
-        });
+        target.presenter().showNoPort();
         co_return;
     }
 
@@ -68,44 +88,42 @@ QCoro::Task<> writeFirmware(MyStatefulWidgetState &state, std::optional<QString>
     } catch (const Error &) {
         // Starting avrdude in the same folder will most likely fail too and say why; should it
         // run after all, its outcome replaces these texts.
-        state.setState([&] { showStartOver(state); });
+        target.presenter().showNotRunnable();
     }
 
-    const QStringList command{QStringLiteral("./avrdude"),
-                              QStringLiteral("-Cavrdude.conf"),
-                              QStringLiteral("-v"),
-                              QStringLiteral("-V"),
-                              QStringLiteral("-patmega3208"),
-                              QStringLiteral("-carduino"),
-                              QStringLiteral("-P") + *port,
-                              QStringLiteral("-b115200"),
-                              QStringLiteral("-D"),
-                              QStringLiteral("-Uflash:w:") + firmwareFile + QStringLiteral(":i")};
-    AvrdudeOutput output(state);
     // Held until the outcome is shown, however the write ends.
-    const QDBusUnixFileDescriptor awake = co_await state.sleepInhibitor().hold();
+    const QDBusUnixFileDescriptor awake = co_await target.state().sleepInhibitor().hold();
     // Registered right before avrdude starts, with no turn of the event loop in between, so
     // that a stop can never come before the process it is meant to end.
-    state.setWriteStopper([&shell] { shell.stop(); });
-    const auto unregister = qScopeGuard([&state] { state.setWriteStopper({}); });
+    target.state().setWriteStopper([&shell] { return shell.stop(); });
+    const auto unregister = qScopeGuard([&target] {
+        if (target.alive())
+            target.state().setWriteStopper({});
+    });
     const int exitCode = co_await shell.streamErrorOutput(
-        command, [&output](const QByteArray &chunk) { output.feed(chunk); });
-    output.finish(exitCode);
+        avrdudeCommand(*port, firmwareFile), [&target](const QByteArray &chunk) {
+            target.presenter().showProgress(readAvrdudeChunk(chunk));
+        });
+    target.presenter().showOutcome(exitCode, classifyAvrdudeRun(exitCode, avrdudeLog.text()),
+                                   portGroup(*port));
 }
 
 } // namespace
 
 QCoro::Task<> uploadFirmware(MyStatefulWidgetState &state, std::optional<QString> port) {
-    // Staging writes the very files decrypted and run here.
-    co_await state.waitForStaging();
+    WriteTarget target(state);
     std::optional<QString> failure;
     try {
-        co_await writeFirmware(state, std::move(port));
+        // Staging writes the very files decrypted and run here.
+        co_await state.waitForStaging();
+        co_await writeFirmware(target, std::move(port));
+    } catch (const StateGone &) {
+        co_return;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (failure)
-        showEarlyEnd(state, *failure);
+    if (failure && target.alive())
+        target.presenter().showEarlyEnd(*failure);
 }
 
 } // namespace pemora

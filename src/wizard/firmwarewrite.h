@@ -12,7 +12,11 @@ class MyStatefulWidgetState;
 // still in progress has finished: decrypts the avrdude configuration and the firmware image,
 // runs avrdude through the shell, and shows its progress, its log and the outcome on the
 // writing page. Every way it can end leaves one of the page's buttons enabled; it throws only
-// what it cannot show there. state must outlive it.
+// what it cannot show there.
+//
+// The write follows the state through a guard: should the state go first, its avrdude is
+// stopped with it (see ~MyStatefulWidgetState) and the write ends at its next step without
+// touching the state again.
 QCoro::Task<> uploadFirmware(MyStatefulWidgetState &state, std::optional<QString> port);
 
 } // namespace pemora

@@ -7,12 +7,11 @@
 
 namespace pemora {
 
-FittedText::FittedText(const QString &text, int pixelSize, QWidget *parent)
-    : QWidget(parent), m_text(text) {
+FittedText::FittedText(const QString &text, int pixelSize, QWidget *parent) : QLabel(text, parent) {
     m_font = font();
     m_font.setPixelSize(pixelSize);
     setObjectName(QStringLiteral("fittedText"));
-    setAccessibleName(text);
+    setTextFormat(Qt::PlainText);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -20,7 +19,7 @@ FittedText::FittedText(const QString &text, int pixelSize, QWidget *parent)
 
 QSize FittedText::naturalSize() const {
     const QFontMetricsF metrics(m_font);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, m_text);
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, text());
     return {int(std::ceil(bounds.width())), int(std::ceil(bounds.height()))};
 }
 
@@ -51,7 +50,7 @@ void FittedText::paintEvent(QPaintEvent *) {
     painter.setFont(m_font);
     painter.setPen(palette().color(QPalette::WindowText));
     const QSize natural = naturalSize();
-    painter.drawText(QRectF(0, 0, natural.width(), natural.height()), Qt::AlignLeft, m_text);
+    painter.drawText(QRectF(0, 0, natural.width(), natural.height()), Qt::AlignLeft, text());
 }
 
 } // namespace pemora

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QWidget>
+#include <QLabel>
 
 namespace pemora {
 
 // A block of text drawn at a given size and shrunk as a whole, keeping its proportions, when its
-// longest line is wider than the space available. Never enlarged.
-class FittedText : public QWidget {
+// longest line is wider than the space available. Never enlarged. A label that paints itself, so
+// that screen readers take it for the static text it is.
+class FittedText : public QLabel {
     Q_OBJECT
     Q_PROPERTY(double scale READ scale)
 
 public:
     FittedText(const QString &text, int pixelSize, QWidget *parent = nullptr);
 
-    QString text() const { return m_text; }
     double scale() const { return scaleForWidth(width()); }
 
     QSize sizeHint() const override;
@@ -28,7 +28,6 @@ private:
     double scaleForWidth(int width) const;
     QSize naturalSize() const;
 
-    QString m_text;
     QFont m_font;
 };
 

@@ -1,6 +1,7 @@
 #include "logview.h"
 
-#include "common/sharedvariables.h"
+#include "common/logtext.h"
+#include "common/theme.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
@@ -13,8 +14,9 @@ LogView::LogView(QWidget *parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);
     setObjectName(QStringLiteral("logView"));
-    setStyleSheet(QStringLiteral("QPlainTextEdit#logView { border: 1px solid #bdbdbd;"
-                                 " border-radius: 4px; padding: 6px; background: white; }"));
+    setStyleSheet(QStringLiteral("QPlainTextEdit#logView { border: 1px solid %1;"
+                                 " border-radius: 4px; padding: 6px; background: %2; }")
+                      .arg(theme::css(theme::border), theme::css(theme::surface)));
 }
 
 void LogView::showLog(const LogText &log) {

@@ -4,9 +4,11 @@
 #include "common/appexit.h"
 #include "common/tasks.h"
 #include "mystatefulwidgetstate.h"
-#include "steppages.h"
+#include "stepactions.h"
+#include "stepperbuttons.h"
 #include "steprow.h"
 #include "versiondialog.h"
+#include "wizardpages.h"
 
 #include <QEvent>
 #include <QStackedWidget>
@@ -15,13 +17,15 @@
 namespace pemora {
 
 MyStatefulWidget::MyStatefulWidget(QWidget *parent)
-    : QWidget(parent), m_state(new MyStatefulWidgetState(this)),
-      m_stepRow(new StepRow(stepTitles(), this)), m_pages(new QStackedWidget(this)),
-      m_buttons(new ButtonRow(this)) {
+    : QWidget(parent), m_state(new MyStatefulWidgetState(this)), m_stepRow(new StepRow(this)),
+      m_pages(new QStackedWidget(this)), m_buttons(new ButtonRow(this)) {
     setObjectName(QStringLiteral("wizard"));
-    m_pageList = buildStepPages(*m_state, m_pages);
-    for (WizardPage *page : std::as_const(m_pageList))
+    m_state->setStepAction(runStepAction);
+    m_pageList = buildStepPages(m_pages);
+    for (WizardPage *page : std::as_const(m_pageList)) {
         m_pages->addWidget(page);
+        connect(page, &WizardPage::detailsToggled, m_state, &MyStatefulWidgetState::setShowDetails);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +41,7 @@ MyStatefulWidget::MyStatefulWidget(QWidget *parent)
     connect(m_buttons->finishButton(), &QPushButton::clicked, this, [] { endApplication(0); });
     connect(m_state, &MyStatefulWidgetState::rebuild, this, &MyStatefulWidget::rebuild);
     connect(m_state, &MyStatefulWidgetState::unsupportedFirmwareVersion, this,
-            [this] { UnsupportedVersionDialog::open(this); });
+            [this] { UnsupportedVersionDialog::showOver(this); });
 
     rebuild();
 }
@@ -47,9 +51,9 @@ void MyStatefulWidget::rebuild() {
     m_stepRow->setCurrentStep(m_state->currentStep);
     for (WizardPage *page : std::as_const(m_pageList)) {
         page->setWindowInnerHeight(innerHeight);
-        page->refresh(*m_state);
+        page->refresh(std::as_const(*m_state));
     }
-    m_pages->setCurrentIndex(int(m_state->currentStep));
+    m_pages->setCurrentIndex(int(stepIndex(m_state->currentStep)));
     m_buttons->showElements(
         buildStepperButtons(m_state->currentStep, m_state->nextEnabled, m_state->backEnabled));
 }

@@ -13,7 +13,8 @@ class StepRow;
 class WizardPage;
 
 // The update wizard: the step row, the page of the current step and the button row. It owns the
-// wizard state and refreshes its widgets from it whenever a rebuild is requested.
+// wizard state, gives it the step actions, hands it what the user does, and refreshes its
+// widgets from it whenever a rebuild is requested.
 class MyStatefulWidget : public QWidget {
     Q_OBJECT
 

@@ -2,20 +2,28 @@
 
 #include "common/console.h"
 #include "device/sleepinhibitor.h"
-#include "firmwarewrite.h"
 #include "payload/staging.h"
-#include "stepactions.h"
+#include "stepperbuttons.h"
 
 #include <QCoroSignal>
 #include <QScopeGuard>
 
 namespace pemora {
 
-MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
-    : QObject(parent), m_stepAction(runStepAction),
-      m_sleepInhibitor(std::make_unique<SleepInhibitor>()) {}
+namespace {
 
-MyStatefulWidgetState::~MyStatefulWidgetState() = default;
+bool buttonEnabled(const MyStatefulWidgetState &state, StepperElement::Kind kind) {
+    return stepperButtonEnabled(kind, state.currentStep, state.nextEnabled, state.backEnabled);
+}
+
+} // namespace
+
+MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
+    : QObject(parent), m_sleepInhibitor(std::make_unique<SleepInhibitor>()) {}
+
+MyStatefulWidgetState::~MyStatefulWidgetState() {
+    stopWrite();
+}
 
 void MyStatefulWidgetState::setState(const std::function<void()> &changes) {
     changes();
@@ -36,21 +44,31 @@ void MyStatefulWidgetState::requestRebuild() {
 }
 
 void MyStatefulWidgetState::handleNext() {
-    debugLine(QStringLiteral("Continue button clicked. State:") + QString::number(currentStep));
-    m_stepAction(*this, currentStep);
-    if (currentStep < lastStep)
-        setState([this] { ++currentStep; });
+    if (!buttonEnabled(*this, StepperElement::Kind::Next))
+        return;
+    debugLine(QStringLiteral("Continue button clicked. State:") +
+              QString::number(stepIndex(currentStep)));
+    if (m_stepAction)
+        m_stepAction(*this, currentStep);
+    if (currentStep != lastStep)
+        setState([this] { currentStep = stepAfter(currentStep); });
 }
 
 void MyStatefulWidgetState::handleBack() {
-    if (currentStep == 0)
+    if (!buttonEnabled(*this, StepperElement::Kind::Back))
         return;
     setState([this] {
-        currentStep = 0;
+        currentStep = firstStep;
         progressRatio = 0.1;
         writeMessage.clear();
         nextEnabled = true;
+        writeHint.clear();
+        portNotice.clear();
     });
+}
+
+void MyStatefulWidgetState::setShowDetails(bool on) {
+    setState([this, on] { showDetails = on; });
 }
 
 void MyStatefulWidgetState::setStepAction(StepAction action) {
@@ -59,10 +77,6 @@ void MyStatefulWidgetState::setStepAction(StepAction action) {
 
 QCoro::Task<> MyStatefulWidgetState::moveFiles() {
     return runStaging(stageAssets());
-}
-
-QCoro::Task<> MyStatefulWidgetState::uploadFirmware(std::optional<QString> port) {
-    return pemora::uploadFirmware(*this, std::move(port));
 }
 
 QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {
@@ -79,12 +93,11 @@ QCoro::Task<> MyStatefulWidgetState::waitForStaging() {
         co_await qCoro(this, &MyStatefulWidgetState::stagingIdle);
 }
 
-void MyStatefulWidgetState::stopWrite() {
-    if (m_stopWrite)
-        m_stopWrite();
+bool MyStatefulWidgetState::stopWrite() {
+    return m_stopWrite ? m_stopWrite() : true;
 }
 
-void MyStatefulWidgetState::setWriteStopper(std::function<void()> stop) {
+void MyStatefulWidgetState::setWriteStopper(std::function<bool()> stop) {
     const bool wasRunning = writeInProgress();
     m_stopWrite = std::move(stop);
     if (writeInProgress() != wasRunning)

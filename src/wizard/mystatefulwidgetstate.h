@@ -1,5 +1,7 @@
 #pragma once
 
+#include "steps.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -13,20 +15,21 @@ namespace pemora {
 class SleepInhibitor;
 
 // Everything the wizard knows between button presses, and the routines that change it. The
-// pages are built from these fields and keep nothing of their own.
+// pages are refreshed from these fields, read-only, and keep nothing of their own; they report
+// what the user does through signals that the view hands to the routines here.
 class MyStatefulWidgetState : public QObject {
     Q_OBJECT
 
 public:
-    // The work the next button does for the step being left, before the advance.
-    using StepAction = std::function<void(MyStatefulWidgetState &state, qint64 step)>;
-
-    static constexpr qint64 lastStep = 5;
+    // The work the next button does for the step being left, before the advance. The view sets
+    // it; until then the next button only advances.
+    using StepAction = std::function<void(MyStatefulWidgetState &state, Step step)>;
 
     explicit MyStatefulWidgetState(QObject *parent = nullptr);
+    // Stops a write that still runs: its avrdude must not outlive the wizard.
     ~MyStatefulWidgetState() override;
 
-    qint64 currentStep = 0;
+    Step currentStep = firstStep;
     QStringList portsBefore;
     QStringList portsAfter;
     std::optional<QString> devicePort;
@@ -36,6 +39,12 @@ public:
     bool showDetails = false;
     bool nextEnabled = true;
     bool backEnabled = true;
+    // What the writing page adds below a failed write's texts when avrdude's output says why the
+    // port could not be used; empty otherwise.
+    QString writeHint;
+    // Why the last press on the preparation or connection page could not look at the serial
+    // ports; empty when it could.
+    QString portNotice;
 
     // Applies a group of changes in order, then asks for a rebuild. An error thrown by a change
     // keeps the changes made before it, skips the rebuild and reaches the caller.
@@ -44,19 +53,23 @@ public:
     // Any number of requests before the event loop turns again give a single rebuild.
     void requestRebuild();
 
+    // The two buttons under the page. Each acts only when its button is shown and enabled by the
+    // state at the moment of the press, so a press queued before the page was redrawn is ignored.
     void handleNext();
     void handleBack();
+
+    // The details switch of the writing page.
+    void setShowDetails(bool on);
 
     void setStepAction(StepAction action);
 
     // Stages the avrdude program and the encrypted payloads in the work directory.
     QCoro::Task<> moveFiles();
 
-    // Writes the firmware through avrdude on the given port and shows how it went.
-    QCoro::Task<> uploadFirmware(std::optional<QString> port);
-
-    // Awaits a staging run and keeps count of it while it runs, so that a write can wait for
-    // the staged files to be complete.
+    // Awaits a staging run and counts it while it runs, so that a write can wait for the staged
+    // files to be complete. Staging's file work is synchronous today, so a run ends within the
+    // press that started it; the count keeps the write right should staging ever suspend, and it
+    // is how tests hold a staging run open.
     QCoro::Task<> runStaging(QCoro::Task<> staging);
 
     // Completes once no staging run is in progress; at once when none runs.
@@ -65,12 +78,13 @@ public:
     // Whether avrdude is writing right now.
     bool writeInProgress() const { return bool(m_stopWrite); }
 
-    // Stops the running avrdude and returns once it has ended; nothing when none runs.
-    void stopWrite();
+    // Asks the running avrdude to end, within a bound; returns whether it has ended. Nothing to
+    // do, and true, when none runs.
+    bool stopWrite();
 
     // The write registers how to stop its avrdude for exactly as long as avrdude runs; an empty
     // callable ends the registration.
-    void setWriteStopper(std::function<void()> stop);
+    void setWriteStopper(std::function<bool()> stop);
 
     // Keeps the machine awake while avrdude writes. Replaceable, so that tests can point it at a
     // login manager of their own.
@@ -88,7 +102,7 @@ private:
     bool m_rebuildPending = false;
     int m_stagingRuns = 0;
     StepAction m_stepAction;
-    std::function<void()> m_stopWrite;
+    std::function<bool()> m_stopWrite;
     std::unique_ptr<SleepInhibitor> m_sleepInhibitor;
 };
 

@@ -1,27 +1,30 @@
 #include "picturearea.h"
 
+#include "common/theme.h"
+
 #include <QPainter>
 
 namespace pemora {
 
 PictureArea::PictureArea(const QString &resourcePath, int height, const QString &description,
                          QWidget *parent)
-    : QWidget(parent), m_picture(resourcePath) {
+    : QLabel(parent) {
+    setPixmap(QPixmap(resourcePath));
     setFixedHeight(height);
     setMaximumWidth(areaWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(description);
     setAutoFillBackground(true);
     QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, theme::surface);
     setPalette(white);
 }
 
 QRect PictureArea::pictureRect() const {
-    if (m_picture.isNull())
+    const QPixmap picture = pixmap();
+    if (picture.isNull())
         return {};
-    const QSizeF logical = m_picture.deviceIndependentSize();
-    QSize drawn = logical.toSize();
+    QSize drawn = picture.deviceIndependentSize().toSize();
     if (drawn.width() > width() || drawn.height() > height())
         drawn = drawn.scaled(size(), Qt::KeepAspectRatio);
     return {QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn};
@@ -38,7 +41,7 @@ QSize PictureArea::minimumSizeHint() const {
 void PictureArea::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(pictureRect(), m_picture);
+    painter.drawPixmap(pictureRect(), pixmap());
 }
 
 } // namespace pemora

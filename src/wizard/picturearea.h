@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QPixmap>
-#include <QWidget>
+#include <QLabel>
 
 namespace pemora {
 
 // A white area of fixed height (and at most the page width) that shows a picture centred,
-// scaled down to fit when it is larger, never enlarged.
-class PictureArea : public QWidget {
+// scaled down to fit when it is larger, never enlarged. A label holding the picture, so that
+// screen readers take it for a graphic and read its description.
+class PictureArea : public QLabel {
     Q_OBJECT
 
 public:
@@ -24,9 +24,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QPixmap m_picture;
 };
 
 } // namespace pemora

@@ -1,23 +1,69 @@
 #include "portdetection.h"
 
 #include "common/console.h"
+#include "device/porterror.h"
+#include "device/serialportlibrary.h"
 #include "device/serialports.h"
 #include "mystatefulwidgetstate.h"
 
 namespace pemora {
 
+namespace {
+
+const QString noticeOpening = QStringLiteral("シリアルポートを確認できませんでした。");
+const QString missingLibrary = QStringLiteral(
+    "libserialport が見つかりません（libserialport0 パッケージをインストールしてください）。");
+const QString listingFailed = QStringLiteral("ポートの一覧を取得できませんでした（%1）。");
+const QString probingFailed = QStringLiteral("ポート %1 を調べられませんでした（%2）。");
+
+// What the page says about the error being handled now. probedPort is empty while listing.
+QString noticeForCurrentError(const QString &probedPort) {
+    QString detail;
+    try {
+        throw;
+    } catch (const LibraryLoadError &) {
+        return noticeOpening + missingLibrary;
+    } catch (const PortError &error) {
+        detail = error.libraryMessage();
+    } catch (const std::exception &error) {
+        detail = QString::fromUtf8(error.what());
+    }
+    return noticeOpening + (probedPort.isEmpty() ? listingFailed.arg(detail)
+                                                 : probingFailed.arg(probedPort, detail));
+}
+
+// Runs one access to the ports. When it fails, the page says why before the error ends the press.
+template <typename Access>
+auto noticingFailure(MyStatefulWidgetState &state, const QString &probedPort, Access access) {
+    try {
+        return access();
+    } catch (...) {
+        const QString notice = noticeForCurrentError(probedPort);
+        state.setState([&] { state.portNotice = notice; });
+        throw;
+    }
+}
+
+QStringList listPorts(MyStatefulWidgetState &state) {
+    return noticingFailure(state, QString(), [] { return listPortNames(); });
+}
+
+} // namespace
+
 void takePortsBefore(MyStatefulWidgetState &state) {
     state.setState([&state] {
         state.progressRatio = 0.3;
-        state.portsBefore = listPortNames();
+        state.portsBefore = listPorts(state);
     });
+    state.portNotice.clear();
 }
 
 void detectDevicePort(MyStatefulWidgetState &state) {
     state.setState([&state] {
         state.progressRatio = 0.4;
-        state.portsAfter = listPortNames();
+        state.portsAfter = listPorts(state);
     });
+    state.portNotice.clear();
 
     // Only the counts decide: a port that vanished while two appeared still passes.
     if (state.portsAfter.size() - state.portsBefore.size() != 1) {
@@ -30,7 +76,7 @@ void detectDevicePort(MyStatefulWidgetState &state) {
         if (state.portsBefore.contains(name))
             continue;
         state.devicePort = name;
-        probePort(name);
+        noticingFailure(state, name, [&name] { probePort(name); });
     }
     // A name listed twice can pass the count without any new name, leaving the earlier port.
     debugLine(QStringLiteral("Find device ") + state.devicePort.value_or(QString()));

@@ -1,17 +1,17 @@
 #include "stepactions.h"
 
-#include "common/sharedvariables.h"
 #include "common/tasks.h"
 #include "firmwarewrite.h"
 #include "mystatefulwidgetstate.h"
 #include "payload/versioncheck.h"
 #include "portdetection.h"
+#include "writingpresenter.h"
 
 namespace pemora {
 
 namespace {
 
-// Step 0: staging runs on while the user prepares the device; the write waits for it.
+// Staging runs on while the user prepares the device; the write waits for it.
 void startStagingAndCheckVersion(MyStatefulWidgetState &state) {
     startDetached([&state] { return state.moveFiles(); });
     if (checkFirmwareVersion())
@@ -19,42 +19,36 @@ void startStagingAndCheckVersion(MyStatefulWidgetState &state) {
     state.setState([&state] { state.progressRatio = 0.2; });
 }
 
-// Step 3: the write runs on while the wizard shows the writing page, which it fills.
+// The write runs on while the wizard shows the writing page, which it fills.
 void startWrite(MyStatefulWidgetState &state) {
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
-    // Shown by the rebuild that the advance right after this action requests.
-    state.writeHeaderText = QStringLiteral("書き込み中");
-    state.nextEnabled = false;
-    state.backEnabled = false;
+    WritingPresenter presenter(state);
+    presenter.showStarting();
     try {
-        // The state lives as long as the window, longer than any write.
-        startDetached([&state, port = state.devicePort] { return state.uploadFirmware(port); });
+        // The write guards itself against the state going first.
+        startDetached([&state, port = state.devicePort] { return uploadFirmware(state, port); });
     } catch (...) {
-        state.setState([&state] {
-            state.writeHeaderText = QStringLiteral("エラーが発生しました");
-            state.writeMessage = QStringLiteral("戻るを押下しはじめからやり直してください。");
-        });
+        presenter.showStartFailed();
     }
 }
 
 } // namespace
 
-void runStepAction(MyStatefulWidgetState &state, qint64 step) {
+void runStepAction(MyStatefulWidgetState &state, Step step) {
     switch (step) {
-    case 0:
+    case Step::Introduction:
         startStagingAndCheckVersion(state);
         break;
-    case 1:
+    case Step::Preparation:
         takePortsBefore(state);
         break;
-    case 2:
+    case Step::Connection:
         detectDevicePort(state);
         break;
-    case 3:
+    case Step::Detection:
         startWrite(state);
         break;
-    default:
+    case Step::Writing:
+    case Step::End:
         break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "steps.h"
 
 namespace pemora {
 
@@ -8,6 +8,6 @@ class MyStatefulWidgetState;
 
 // The work the next button does on each step before the wizard advances. An error thrown here
 // ends the press without the advance.
-void runStepAction(MyStatefulWidgetState &state, qint64 step);
+void runStepAction(MyStatefulWidgetState &state, Step step);
 
 } // namespace pemora

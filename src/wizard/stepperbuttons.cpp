@@ -1,24 +1,27 @@
 #include "stepperbuttons.h"
 
+#include <algorithm>
+
 namespace pemora {
 
-namespace {
-
-constexpr qint64 writingStep = 4;
-constexpr qint64 endStep = 5;
-
-} // namespace
-
-QList<StepperElement> buildStepperButtons(qint64 step, bool nextEnabled, bool backEnabled) {
+QList<StepperElement> buildStepperButtons(Step step, bool nextEnabled, bool backEnabled) {
     using Kind = StepperElement::Kind;
     const StepperElement gap{Kind::Gap};
     const StepperElement next{Kind::Next, nextEnabled};
-    if (step == 0)
+    if (step == firstStep)
         return {gap, next};
-    if (step == endStep)
+    if (step == lastStep)
         return {{Kind::Finish}};
-    const StepperElement back{Kind::Back, step == writingStep ? backEnabled : true};
+    const StepperElement back{Kind::Back, step == Step::Writing ? backEnabled : true};
     return {back, gap, next};
+}
+
+bool stepperButtonEnabled(StepperElement::Kind kind, Step step, bool nextEnabled,
+                          bool backEnabled) {
+    const QList<StepperElement> row = buildStepperButtons(step, nextEnabled, backEnabled);
+    return std::any_of(row.begin(), row.end(), [kind](const StepperElement &element) {
+        return element.kind == kind && element.enabled;
+    });
 }
 
 } // namespace pemora

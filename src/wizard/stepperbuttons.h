@@ -1,7 +1,8 @@
 #pragma once
 
+#include "steps.h"
+
 #include <QList>
-#include <QtGlobal>
 
 namespace pemora {
 
@@ -20,6 +21,10 @@ inline constexpr int stepperGapWidth = 10;
 
 // The elements of the button row of a step. "Back" on the writing step follows backEnabled,
 // on earlier steps it is always enabled.
-QList<StepperElement> buildStepperButtons(qint64 step, bool nextEnabled, bool backEnabled);
+QList<StepperElement> buildStepperButtons(Step step, bool nextEnabled, bool backEnabled);
+
+// Whether the row of that step offers an enabled button of that kind: a press of a button that
+// is missing or disabled does nothing.
+bool stepperButtonEnabled(StepperElement::Kind kind, Step step, bool nextEnabled, bool backEnabled);
 
 } // namespace pemora

@@ -48,8 +48,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
         painter.drawEllipse(thumbCentre, thumbDiameter / 2.0 + margin,
                             thumbDiameter / 2.0 + margin);
     }
-    painter.setBrush(isChecked() ? theme::primary : QColor(0xfa, 0xfa, 0xfa));
-    painter.setPen(QPen(QColor(0, 0, 0, 60), 1));
+    painter.setBrush(isChecked() ? theme::primary : theme::thumbOff);
+    painter.setPen(QPen(theme::thumbOutline, 1));
     painter.drawEllipse(thumbCentre, thumbDiameter / 2.0, thumbDiameter / 2.0);
 }
 

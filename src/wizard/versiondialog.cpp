@@ -40,7 +40,7 @@ UnsupportedVersionDialog::UnsupportedVersionDialog(QWidget *parent) : QDialog(pa
     layout->addLayout(buttons);
 }
 
-UnsupportedVersionDialog *UnsupportedVersionDialog::open(QWidget *parent) {
+UnsupportedVersionDialog *UnsupportedVersionDialog::showOver(QWidget *parent) {
     auto *dialog = new UnsupportedVersionDialog(parent);
     dialog->show();
     return dialog;

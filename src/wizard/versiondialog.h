@@ -12,8 +12,8 @@ class UnsupportedVersionDialog : public QDialog {
 public:
     explicit UnsupportedVersionDialog(QWidget *parent);
 
-    // Opens the dialog over the wizard without waiting for it.
-    static UnsupportedVersionDialog *open(QWidget *parent);
+    // Shows a new dialog over the wizard without waiting for it.
+    static UnsupportedVersionDialog *showOver(QWidget *parent);
 
     void reject() override;
 

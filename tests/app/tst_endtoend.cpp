@@ -3,6 +3,9 @@
 #include "common/sharedvariables.h"
 #include "fakeports.h"
 #include "intelhex.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "simdevice.h"
 #include "wizard/mystatefulwidgetstate.h"
 #include "wizarddriver.h"
@@ -59,8 +62,7 @@ private Q_SLOTS:
         m_temporary = std::make_unique<QTemporaryDir>();
         // The program takes its work directory from here, as it would from the system.
         qputenv("TMPDIR", m_temporary->path().toUtf8());
-        avrdudeLog.clear();
-        avrdudeReturnCode.clear();
+        m_shared.emplace();
         m_fake = std::make_unique<FakePorts>();
         m_window = std::make_unique<QMainWindow>();
         startUp(*m_window);
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<WizardDriver> m_driver;
     double m_highestRatio = 0;
+    std::optional<test::SharedVariablesFixture> m_shared;
 };
 
 QTEST_MAIN(TestEndToEnd)

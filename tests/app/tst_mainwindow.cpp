@@ -5,6 +5,9 @@
 #include "common/sharedvariables.h"
 #include "fakeports.h"
 #include "intelhex.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "simdevice.h"
 #include "wizard/mystatefulwidgetstate.h"
 #include "wizarddriver.h"
@@ -81,6 +84,7 @@ private:
 
 private Q_SLOTS:
     void init() {
+        m_shared.emplace();
         m_temporary = std::make_unique<QTemporaryDir>();
         qputenv("TMPDIR", m_temporary->path().toUtf8());
         m_exitStatus.reset();
@@ -101,6 +105,7 @@ private Q_SLOTS:
         m_temporary.reset();
         qunsetenv("LD_PRELOAD");
         qunsetenv("PTYSHIM_UNPLUG_MARKER");
+        m_shared.reset();
     }
 
     void closesAtOnceWhenNoWriteRuns() {
@@ -155,6 +160,24 @@ private Q_SLOTS:
         QVERIFY(!m_exitStatus);
     }
 
+    void questionClosesItselfWhenTheWriteEndsFirst() {
+        SimDevice device(SimDevice::Mode::Normal);
+        runToTheDetectedDevice(device);
+
+        startWriteAndClose();
+        QVERIFY(m_closedWhileWriting == false);
+        QVERIFY(question());
+
+        // Nobody answers; the write ends and shows how it went.
+        expectWriteCompletes(device);
+        QTRY_VERIFY(!question());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!m_exitStatus);
+        // The user's wish to leave now comes true at once.
+        QVERIFY(m_window->close());
+        QVERIFY(!question());
+    }
+
     void quittingStopsAvrdudeAndEndsTheProgram() {
         // A device that never answers keeps avrdude trying for about a minute.
         SimDevice device(SimDevice::Mode::Silent);
@@ -176,6 +199,7 @@ private Q_SLOTS:
     }
 
 private:
+    std::optional<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QTemporaryDir> m_temporary;
     std::unique_ptr<FakePorts> m_fake;
     std::unique_ptr<MainWindow> m_window;

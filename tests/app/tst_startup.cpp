@@ -2,11 +2,15 @@
 #include "app/startup.h"
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace pemora;
 
@@ -14,9 +18,10 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { m_shared.emplace(); }
     void cleanup() {
         qunsetenv("TMPDIR");
-        tempDirPath.clear();
+        m_shared.reset();
     }
 
     void windowAndFrameAfterTheTemporaryDirectory() {
@@ -53,6 +58,9 @@ private Q_SLOTS:
         QVERIFY(!window.centralWidget());
         QCOMPARE(window.windowTitle(), QStringLiteral("Pemora01 Update App ver.1.2.00"));
     }
+
+private:
+    std::optional<test::SharedVariablesFixture> m_shared;
 };
 
 QTEST_MAIN(TestStartup)

@@ -11,6 +11,8 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "environmentoverride.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
@@ -96,8 +98,6 @@ bool stagePayloads(const QByteArray &configuration, const QByteArray &firmwareHe
 // One uploadFirmware on a fresh state; the elapsed time, or -1 when it did not succeed.
 qint64 timeUpload(const QString &port, qint64 *longestStallMs = nullptr) {
     MyStatefulWidgetState state;
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
     const StallMeter stalls;
     // The program's own console lines would drown the figures.
     ConsoleCapture console;

@@ -1,26 +1,11 @@
-#include "common/sharedvariables.h"
-#include "consolecapture.h"
 #include "device/avrdudeoutput.h"
-#include "wizard/mystatefulwidgetstate.h"
-#include "writingtexts.h"
 
 #include <QTest>
 
 using namespace pemora;
-using namespace pemora::test;
 
-namespace {
-
-// The writing page as the step-3 action leaves it before the write starts.
-void prepareForWrite(MyStatefulWidgetState &state) {
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
-    state.writeHeaderText = QStringLiteral("書き込み中");
-    state.nextEnabled = false;
-    state.backEnabled = false;
-}
-
-} // namespace
+Q_DECLARE_METATYPE(pemora::AvrdudeResult)
+Q_DECLARE_METATYPE(pemora::PortProblem)
 
 class TestAvrdudeOutput : public QObject {
     Q_OBJECT
@@ -28,170 +13,125 @@ class TestAvrdudeOutput : public QObject {
 private Q_SLOTS:
     void classification_data();
     void classification();
+    void portProblems_data();
+    void portProblems();
     void markersLookAtOneChunk_data();
     void markersLookAtOneChunk();
-    void dotsCycleOverSevenChunks();
-    void ratioIsNotCapped();
     void bytesAboveAsciiAreReplaced();
 };
 
 void TestAvrdudeOutput::classification_data() {
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<AvrdudeResult>("result");
 
-    const QString lostUsb = QStringLiteral(
-        "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。");
-    const QString oldAvrdude = QStringLiteral(
-        "古いavrdudeのバージョンです。戻るボタンを押下しはじめからやり直してください。");
-    const QString noAnswer =
-        QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
-
-    QTest::newRow("clean write") << 0 << QByteArray("Writing | ####\navrdude done.  Thank you.\n")
-                                 << successTitle << successMessage << true;
-    QTest::newRow("empty output, exit 0")
-        << 0 << QByteArray() << successTitle << successMessage << true;
+    QTest::newRow("clean write") << 0 << "Writing | ####\navrdude done.  Thank you.\n"
+                                 << AvrdudeResult::Succeeded;
+    QTest::newRow("empty output, exit 0") << 0 << QString() << AvrdudeResult::Succeeded;
     QTest::newRow("exit status decides before the phrases")
-        << 1 << QByteArray("avrdude: stk500_recv(): programmer is not responding\n") << failureTitle
-        << startOver << false;
-    QTest::newRow("negative exit status")
-        << -9 << QByteArray("Writing | ##") << failureTitle << startOver << false;
+        << 1 << "avrdude: stk500_recv(): programmer is not responding\n"
+        << AvrdudeResult::Failed;
+    QTest::newRow("negative exit status") << -9 << "Writing | ##" << AvrdudeResult::Failed;
     QTest::newRow("lost USB connection, exit 0")
-        << 0 << QByteArray("avrdude: ser_recv(): read error: Device not configured\n")
-        << failureTitle << lostUsb << false;
+        << 0 << "avrdude: ser_recv(): read error: Device not configured\n"
+        << AvrdudeResult::UsbConnectionLost;
     QTest::newRow("lost USB connection on Linux, exit 0")
         << 0
-        << QByteArray("avrdude ser_recv() OS error: unable to read: Input/output error\n"
-                      "avrdude stk500_recv() error: programmer is not responding\n")
-        << failureTitle << lostUsb << false;
+        << "avrdude ser_recv() OS error: unable to read: Input/output error\n"
+           "avrdude stk500_recv() error: programmer is not responding\n"
+        << AvrdudeResult::UsbConnectionLost;
     QTest::newRow("too old avrdude")
-        << 0
-        << QByteArray("avrdude: stk500_getsync(): protocol expects sync byte 0x14 but got 0x6d\n")
-        << failureTitle << oldAvrdude << false;
+        << 0 << "avrdude: stk500_getsync(): protocol expects sync byte 0x14 but got 0x6d\n"
+        << AvrdudeResult::AvrdudeTooOld;
     QTest::newRow("device does not answer, exit 0")
-        << 0 << QByteArray("avrdude: stk500_recv(): programmer is not responding\n") << failureTitle
-        << noAnswer << false;
+        << 0 << "avrdude: stk500_recv(): programmer is not responding\n"
+        << AvrdudeResult::DeviceNotAnswering;
     QTest::newRow("first matching phrase wins")
-        << 0 << QByteArray("programmer is not responding\nDevice not configured\n") << failureTitle
-        << lostUsb << false;
-    QTest::newRow("capital Error only")
-        << 0 << QByteArray("Error count: 0\n") << successTitle << successMessage << true;
+        << 0 << "programmer is not responding\nDevice not configured\n"
+        << AvrdudeResult::UsbConnectionLost;
+    QTest::newRow("capital Error only") << 0 << "Error count: 0\n" << AvrdudeResult::Succeeded;
     QTest::newRow("error with exit 0")
-        << 0 << QByteArray("avrdude: error: programmer did not respond to page write\n")
-        << failureTitle << startOver << false;
+        << 0 << "avrdude: error: programmer did not respond to page write\n"
+        << AvrdudeResult::Failed;
 }
 
 void TestAvrdudeOutput::classification() {
     QFETCH(int, exitCode);
-    QFETCH(QByteArray, output);
-    QFETCH(QString, title);
-    QFETCH(QString, message);
-    QFETCH(bool, succeeded);
+    QFETCH(QString, log);
+    QFETCH(AvrdudeResult, result);
 
-    MyStatefulWidgetState state;
-    prepareForWrite(state);
-    AvrdudeOutput avrdude(state);
-    avrdude.feed(output);
-    const double ratioBefore = state.progressRatio;
+    QCOMPARE(classifyAvrdudeRun(exitCode, log).result, result);
+}
 
-    ConsoleCapture console;
-    avrdude.finish(exitCode);
-    const QString printed = console.text();
+void TestAvrdudeOutput::portProblems_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<PortProblem>("problem");
 
-    QCOMPARE(avrdudeReturnCode, QString::number(exitCode));
-    QCOMPARE(avrdudeLog.text(), QString::fromLatin1(output) + QStringLiteral("\nReturn Code:") +
-                                    QString::number(exitCode));
-    QCOMPARE(state.writeHeaderText, title);
-    QCOMPARE(state.writeMessage, message);
-    // Exactly one of the two buttons offers a way on.
-    QCOMPARE(state.nextEnabled, succeeded);
-    QCOMPARE(state.backEnabled, !succeeded);
-    QCOMPARE(printed.contains("DEBUG: Upload firmware. Done.\n"), succeeded);
-    QCOMPARE(state.progressRatio, ratioBefore);
+    // avrdude 7.1's own wording when it cannot open the port.
+    const QString cannotOpen =
+        QStringLiteral("avrdude OS error: cannot open port /dev/ttyACM0: %1\n"
+                       "avrdude error: unable to open programmer arduino on "
+                       "port /dev/ttyACM0\n\navrdude done.  Thank you.\n");
+
+    QTest::newRow("no permission")
+        << 1 << cannotOpen.arg("Permission denied") << PortProblem::PermissionDenied;
+    QTest::newRow("port in use") << 1 << cannotOpen.arg("Device or resource busy")
+                                 << PortProblem::Busy;
+    QTest::newRow("port gone") << 1 << cannotOpen.arg("No such file or directory")
+                               << PortProblem::Missing;
+    QTest::newRow("a missing file that is not the port")
+        << 1 << "avrdude error: cannot open hex file: No such file or directory\n"
+        << PortProblem::None;
+    QTest::newRow("first row wins") << 1 << "Device or resource busy\nPermission denied\n"
+                                    << PortProblem::PermissionDenied;
+    QTest::newRow("other failure") << 1 << "programmer is not responding\n" << PortProblem::None;
+    QTest::newRow("a successful write names none")
+        << 0 << "note: Permission denied on an unrelated file\n"
+        << PortProblem::None;
+}
+
+void TestAvrdudeOutput::portProblems() {
+    QFETCH(int, exitCode);
+    QFETCH(QString, log);
+    QFETCH(PortProblem, problem);
+
+    QCOMPARE(classifyAvrdudeRun(exitCode, log).portProblem, problem);
 }
 
 void TestAvrdudeOutput::markersLookAtOneChunk_data() {
-    QTest::addColumn<QByteArrayList>("chunks");
-    QTest::addColumn<double>("ratio");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("writingStarted");
+    QTest::addColumn<bool>("progressMark");
 
-    QTest::newRow("no marker") << QByteArrayList{"avrdude: Version 7.1\n", "Reading | "} << 0.1
-                               << QString();
-    QTest::newRow("Writing split across chunks")
-        << QByteArrayList{"Wri", "ting | "} << 0.1 << QString();
-    QTest::newRow("Writing alone") << QByteArrayList{"Writing | "} << 0.5 << QString();
-    QTest::newRow("both markers, Writing first")
-        << QByteArrayList{"Writing | ###"} << 0.51 << writingMessage + QStringLiteral("..");
-    QTest::newRow("many hashes count once")
-        << QByteArrayList{"##################################################"} << 0.11
-        << writingMessage + QStringLiteral("..");
-    QTest::newRow("hash after Writing resets the ring")
-        << QByteArrayList{"#", "#", "Writing | ", "#\n"} << 0.51
-        << writingMessage + QStringLiteral("....");
-    QTest::newRow("lower-case writing is no marker")
-        << QByteArrayList{"writing flash"} << 0.1 << QString();
+    QTest::newRow("no marker") << QByteArray("Reading | ") << false << false;
+    QTest::newRow("first half of Writing") << QByteArray("Wri") << false << false;
+    QTest::newRow("second half of Writing") << QByteArray("ting | ") << false << false;
+    QTest::newRow("Writing") << QByteArray("Writing | ") << true << false;
+    QTest::newRow("both") << QByteArray("Writing | ###") << true << true;
+    QTest::newRow("many hashes") << QByteArray(50, '#') << false << true;
+    QTest::newRow("lower-case writing") << QByteArray("writing flash") << false << false;
 }
 
 void TestAvrdudeOutput::markersLookAtOneChunk() {
-    QFETCH(QByteArrayList, chunks);
-    QFETCH(double, ratio);
-    QFETCH(QString, message);
+    QFETCH(QByteArray, chunk);
+    QFETCH(bool, writingStarted);
+    QFETCH(bool, progressMark);
 
-    MyStatefulWidgetState state;
-    prepareForWrite(state);
-    AvrdudeOutput avrdude(state);
-    for (const QByteArray &chunk : chunks)
-        avrdude.feed(chunk);
-
-    QVERIFY2(qFuzzyCompare(state.progressRatio, ratio),
-             qPrintable(QString::number(state.progressRatio)));
-    QCOMPARE(state.writeMessage, message);
-    QCOMPARE(avrdudeLog.text(), QString::fromLatin1(chunks.join()));
-}
-
-void TestAvrdudeOutput::dotsCycleOverSevenChunks() {
-    MyStatefulWidgetState state;
-    prepareForWrite(state);
-    state.progressRatio = 0.5;
-    AvrdudeOutput avrdude(state);
-
-    QList<qsizetype> dotCounts;
-    for (int i = 0; i < 7; ++i) {
-        avrdude.feed(i % 2 ? "#" : "###\n#");
-        QVERIFY(state.writeMessage.startsWith(writingMessage));
-        dotCounts.append(state.writeMessage.size() - writingMessage.size());
-    }
-
-    QCOMPARE(dotCounts, (QList<qsizetype>{2, 3, 4, 5, 1, 2, 3}));
-    QVERIFY(qFuzzyCompare(state.progressRatio, 0.57));
-}
-
-void TestAvrdudeOutput::ratioIsNotCapped() {
-    MyStatefulWidgetState state;
-    prepareForWrite(state);
-    AvrdudeOutput avrdude(state);
-    avrdude.feed("Writing | ");
-    for (int i = 0; i < 60; ++i)
-        avrdude.feed("#");
-
-    QVERIFY(qFuzzyCompare(state.progressRatio, 1.1));
+    const AvrdudeProgress progress = readAvrdudeChunk(chunk);
+    QCOMPARE(progress.text, QString::fromLatin1(chunk));
+    QCOMPARE(progress.writingStarted, writingStarted);
+    QCOMPARE(progress.progressMark, progressMark);
 }
 
 void TestAvrdudeOutput::bytesAboveAsciiAreReplaced() {
-    MyStatefulWidgetState state;
-    prepareForWrite(state);
-    AvrdudeOutput avrdude(state);
-    avrdude.feed(QByteArray("Wri\xffting\x80 | \x7f#"));
-    avrdude.finish(0);
-
-    QCOMPARE(AvrdudeOutput::decode(QByteArray("a\0\xc3\xa9", 4)),
+    QCOMPARE(decodeAvrdudeOutput(QByteArray("a\0\xc3\xa9", 4)),
              QString::fromUtf16(u"a\0\uFFFD\uFFFD", 4));
-    QVERIFY(avrdudeLog.text().startsWith(QStringLiteral("Wri\uFFFDting\uFFFD | \x7f#")));
-    QVERIFY(qFuzzyCompare(state.progressRatio, 0.11));
-    QCOMPARE(state.writeHeaderText, successTitle);
+    const AvrdudeProgress progress = readAvrdudeChunk(QByteArray("Wri\xffting\x80 | \x7f#"));
+    QCOMPARE(progress.text, QStringLiteral("Wri\uFFFDting\uFFFD | \x7f#"));
+    QVERIFY(!progress.writingStarted);
+    QVERIFY(progress.progressMark);
 }
 
-QTEST_MAIN(TestAvrdudeOutput)
+QTEST_GUILESS_MAIN(TestAvrdudeOutput)
 #include "tst_avrdudeoutput.moc"

@@ -87,7 +87,7 @@ void TestSerialPorts::listingFailure() {
         listPortNames();
         QFAIL("no PortError");
     } catch (const PortError &error) {
-        QCOMPARE(error.message(), message);
+        QCOMPARE(error.libraryMessage(), message);
         QCOMPARE(error.code(), code);
         const QString text = QString::fromUtf8(error.what());
         QVERIFY2(text.contains(message) && text.contains(QString::number(code)), error.what());
@@ -145,7 +145,7 @@ void TestSerialPorts::probeFailure() {
         QFAIL("no error");
     } catch (const PortError &error) {
         QVERIFY(portError);
-        QCOMPARE(error.message(), message);
+        QCOMPARE(error.libraryMessage(), message);
         QCOMPARE(error.code(), 16);
     } catch (const Error &error) {
         QVERIFY2(!portError, error.what());

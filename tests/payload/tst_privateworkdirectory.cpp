@@ -1,6 +1,9 @@
 #include "common/error.h"
 #include "common/sharedvariables.h"
+#include "payload/assetnames.h"
 #include "payload/privateworkdirectory.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,14 +42,10 @@ class TestPrivateWorkDirectory : public QObject {
 private Q_SLOTS:
     void init() {
         m_tempDir.emplace();
-        tempDirPath = m_tempDir->path();
         m_work = m_tempDir->filePath(QStringLiteral("Pemora01FirmwareUpdater"));
     }
 
-    void cleanup() {
-        tempDirPath.clear();
-        m_tempDir.reset();
-    }
+    void cleanup() { m_tempDir.reset(); }
 
     void createsMissingDirectoriesPrivate() {
         QCOMPARE(securingError(), QString());
@@ -128,7 +127,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<QTemporaryDir> m_tempDir;
+    std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
     QString m_work;
 };
 

@@ -1,6 +1,9 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "payload/assetnames.h"
 #include "payload/staging.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "taskoutcome.h"
 
 #include <QDir>
@@ -58,15 +61,9 @@ private Q_SLOTS:
     // The test's own stand-in for the avrdude asset is registered only when a case asks for it.
     void initTestCase() { Q_CLEANUP_RESOURCE(partial_payload); }
 
-    void init() {
-        m_tempDir.emplace();
-        tempDirPath = m_tempDir->path();
-    }
+    void init() { m_tempDir.emplace(); }
 
-    void cleanup() {
-        tempDirPath.clear();
-        m_tempDir.reset();
-    }
+    void cleanup() { m_tempDir.reset(); }
 
     void savesAssetUnderWorkDirectory() {
         const QString target = QStringLiteral("deeper/still/copy.enc");
@@ -104,6 +101,28 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().startsWith(QStringLiteral("DEBUG: Movefile from assets/") + source));
         QCOMPARE(filesUnder(tempDirPath), QStringList());
+    }
+
+    // Links planted at the staged paths before the folder was private are replaced by the staged
+    // files; what they pointed to stays untouched.
+    void stagingReplacesPlantedLinks() {
+        const QString victim = m_tempDir->filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("precious");
+        victimFile.close();
+        QVERIFY(QDir().mkpath(workDirectory() + QStringLiteral("avrdude")));
+        const QStringList staged{avrdudeTarget, firmwareFile, confFile};
+        for (const QString &path : staged)
+            QVERIFY(QFile::link(victim, workDirectory() + path));
+
+        QCOMPARE(runToEnd(stageAssets()).error, QString());
+
+        QCOMPARE(contentOf(victim), QByteArray("precious"));
+        for (const QString &path : staged)
+            QVERIFY2(!QFileInfo(workDirectory() + path).isSymLink(), qPrintable(path));
+        QVERIFY(contentOf(workDirectory() + avrdudeTarget) == assetBytes(avrdudeSource));
+        QVERIFY(contentOf(workDirectory() + confFile) == assetBytes(confFile));
     }
 
     void stagesIntoFreshTemporaryDirectory() {
@@ -183,7 +202,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<QTemporaryDir> m_tempDir;
+    std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
 };
 
 QTEST_MAIN(TestStaging)

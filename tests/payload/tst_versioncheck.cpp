@@ -1,6 +1,8 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "payload/assetnames.h"
 #include "payload/versioncheck.h"
+#include "payload/workdirectory.h"
 
 #include <QTest>
 

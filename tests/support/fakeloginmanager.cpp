@@ -74,6 +74,8 @@ int FakeLoginManager::heldLocks() const {
 QDBusUnixFileDescriptor FakeLoginManager::Inhibit(const QString &what, const QString &who,
                                                   const QString &why, const QString &mode) {
     m_requests.append({what, who, why, mode});
+    if (m_beforeAnswer)
+        m_beforeAnswer();
     if (m_refusing) {
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Permission denied"));
         return {};

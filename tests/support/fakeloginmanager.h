@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 // A stand-in for the freedesktop login manager on a private bus of its own: a dbus-daemon started
 // for the test, on which this object owns org.freedesktop.login1 and answers Manager.Inhibit
@@ -31,6 +32,9 @@ public:
     // Answers every request with an error from now on.
     void setRefusing(bool refusing) { m_refusing = refusing; }
 
+    // Runs before each answer: what the machine does while the program waits for the lock.
+    void setBeforeAnswer(std::function<void()> action) { m_beforeAnswer = std::move(action); }
+
     // The arguments of each request, in order: what, who, why, mode.
     QList<QStringList> requests() const { return m_requests; }
     // How many of the locks handed out are still held somewhere.
@@ -45,6 +49,7 @@ private:
     QString m_address;
     QString m_error;
     bool m_refusing = false;
+    std::function<void()> m_beforeAnswer;
     QList<QStringList> m_requests;
     QList<int> m_lockEnds;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "common/sharedvariables.h"
 #include "cryptor/ctrcipher.h"
 #include "cryptor/keymaterial.h"
 #include "cryptor/pkcs7.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +13,11 @@
 
 namespace pemora::test {
 
-// Points the program at a fresh temporary directory laid out like the real work directory.
+// Points the program at a fresh temporary directory laid out like the real work directory, with
+// the other shared variables empty; puts them all back when it goes.
 class WorkDirectory {
 public:
-    WorkDirectory() {
-        tempDirPath = m_temporary.path();
-        QDir().mkpath(avrdudeFolder());
-    }
+    WorkDirectory() { QDir().mkpath(avrdudeFolder()); }
 
     bool isValid() const { return m_temporary.isValid(); }
 
@@ -43,7 +42,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_temporary;
+    TemporaryDirectoryFixture m_temporary;
 };
 
 } // namespace pemora::test

@@ -4,7 +4,9 @@
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMainWindow>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace pemora;
@@ -19,6 +21,15 @@ private:
     QString shownTitle() { return m_driver->shownTitle(); }
     void pressNext() { m_driver->press("nextButton"); }
 
+    // Whether the shown page tells why the ports could not be looked at.
+    bool noticeShown() {
+        auto *notice =
+            m_wizard->findChild<QStackedWidget *>()->currentWidget()->findChild<QLabel *>(
+                "portNotice");
+        return notice && notice->isVisible() &&
+               notice->text().startsWith(QStringLiteral("シリアルポートを確認できませんでした。"));
+    }
+
 private Q_SLOTS:
     void init() {
         m_fake = std::make_unique<FakePorts>();
@@ -26,7 +37,7 @@ private Q_SLOTS:
         m_window->resize(900, 750);
         m_wizard = new MyStatefulWidget(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        m_wizard->state().currentStep = 1;
+        m_wizard->state().currentStep = Step::Preparation;
         m_wizard->state().requestRebuild();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -64,13 +75,16 @@ private Q_SLOTS:
     void listingFailureKeepsTheWizardOnItsPage() {
         m_fake->setLines({"!list-error 5 Input/output error"});
         pressNext();
-        QTest::qWait(20);
+        // The refused press redraws the page with its notice.
+        QTRY_VERIFY(noticeShown());
         QCOMPARE(shownTitle(), QStringLiteral("準備"));
-        QCOMPARE(m_wizard->state().currentStep, 1);
+        QCOMPARE(m_wizard->state().currentStep, Step::Preparation);
+        QVERIFY(button("nextButton")->isEnabled());
         // Once the library answers again, the same press goes through.
         m_fake->setPorts({"/dev/ttyS0"});
         pressNext();
         QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        QVERIFY(!noticeShown());
     }
 
 private:

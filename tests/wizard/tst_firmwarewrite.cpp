@@ -2,10 +2,13 @@
 #include "common/sharedvariables.h"
 #include "common/tasks.h"
 #include "consolecapture.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizard/stepactions.h"
 #include "workdirectory.h"
 #include "writingtexts.h"
 
@@ -67,6 +70,7 @@ class TestFirmwareWrite : public QObject {
 
 private Q_SLOTS:
     void init();
+    void cleanup();
     void outcomes_data();
     void outcomes();
     void earlyEnds_data();
@@ -90,10 +94,13 @@ void TestFirmwareWrite::init() {
     prepareForWrite();
 }
 
+void TestFirmwareWrite::cleanup() {
+    m_state.reset();
+    m_work.reset();
+}
+
 void TestFirmwareWrite::prepareForWrite() {
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
-    m_state->currentStep = 4;
+    m_state->currentStep = Step::Writing;
     m_state->progressRatio = 0.4;
     m_state->writeHeaderText = QStringLiteral("書き込み中");
     m_state->nextEnabled = false;
@@ -253,7 +260,8 @@ void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {
     QVERIFY(stageAvrdude(successfulRun));
     avrdudeLog.assign(QStringLiteral("log of an earlier write"));
     avrdudeReturnCode = QStringLiteral("1");
-    m_state->currentStep = 3;
+    m_state->setStepAction(runStepAction);
+    m_state->currentStep = Step::Detection;
     m_state->devicePort = port;
     m_state->writeHeaderText = failureTitle;
     m_state->backEnabled = true;
@@ -261,7 +269,7 @@ void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {
 
     m_state->handleNext();
 
-    QCOMPARE(m_state->currentStep, 4);
+    QCOMPARE(m_state->currentStep, Step::Writing);
     QCOMPARE(avrdudeLog.text(), QString());
     QCOMPARE(avrdudeReturnCode, QString());
     QCOMPARE(m_state->writeHeaderText, QStringLiteral("書き込み中"));

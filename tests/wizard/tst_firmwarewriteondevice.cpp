@@ -1,6 +1,9 @@
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
 #include "environmentoverride.h"
 #include "intelhex.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
@@ -10,6 +13,8 @@
 
 #include <QFile>
 #include <QTest>
+#include <grp.h>
+#include <sys/stat.h>
 
 using namespace pemora;
 using namespace pemora::test;
@@ -36,6 +41,8 @@ private Q_SLOTS:
     void initTestCase();
     void writeOnDevice_data();
     void writeOnDevice();
+    void portProblemsGiveHints_data();
+    void portProblemsGiveHints();
 
 private:
     QByteArray m_firmwareHex;
@@ -80,8 +87,6 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
     MyStatefulWidgetState state;
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
     state.nextEnabled = false;
     state.backEnabled = false;
     {
@@ -104,6 +109,66 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
         QVERIFY(*flash == sim::intelHexToImage(m_firmwareHex));
     }
     QVERIFY(device.waitForExit(10000));
+}
+
+void TestFirmwareWriteOnDevice::portProblemsGiveHints_data() {
+    QTest::addColumn<QByteArray>("openError");
+    QTest::addColumn<bool>("portGone");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("user outside the port's group")
+        << QByteArray("EACCES") << false
+        << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを %1 グループに"
+                          "追加し（sudo usermod -aG %1 $USER）、ログインし直してから、もう一度お試"
+                          "しください。");
+    QTest::newRow("port held by another program")
+        << QByteArray("EBUSY") << false
+        << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニ"
+                          "ターなど、ポートを使うアプリケーションを閉じてから、もう一度お試しくだ"
+                          "さい。");
+    QTest::newRow("device unplugged before the write")
+        << QByteArray() << true
+        << QStringLiteral("ヒント: デバイスが見つかりません。USBケーブルを抜き差ししてから、はじ"
+                          "めからやり直してください。");
+}
+
+// avrdude's own words when it cannot open the port lead to a hint below the failure's texts.
+void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
+    QFETCH(QByteArray, openError);
+    QFETCH(bool, portGone);
+    QFETCH(QString, hint);
+
+    test::WorkDirectory work;
+    QVERIFY(test::WorkDirectory::writeFile(QStringLiteral("avrdude"), readFile(avrdudeProgram)));
+    QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, readFile(systemAvrdudeConf)));
+    QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, m_firmwareHex));
+    SimDevice device(SimDevice::Mode::Normal);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    const QString port = device.portPath() + (portGone ? QStringLiteral("-gone") : QString());
+    QProcessEnvironment environment = device.avrdudeEnvironment();
+    environment.insert(QStringLiteral("PTYSHIM_OPEN_ERROR"), QString::fromLatin1(openError));
+    // The group that owns the simulated port's device file (tty for a pseudo-terminal).
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(device.portPath()).constData(), &status), 0);
+    const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
+    hint.replace(QStringLiteral("%1"), group);
+
+    MyStatefulWidgetState state;
+    ConsoleCapture console;
+    {
+        const test::EnvironmentOverride override(environment);
+        QCOMPARE(test::runToEnd(uploadFirmware(state, port)).error, QString());
+    }
+    const QStringList printed = console.lines();
+
+    QCOMPARE(avrdudeReturnCode, QStringLiteral("1"));
+    QVERIFY2(avrdudeLog.contains(QStringLiteral("cannot open port ") + port),
+             qPrintable(avrdudeLog.text()));
+    QCOMPARE(state.writeHeaderText, failureTitle);
+    QCOMPARE(state.writeMessage, startOver);
+    QCOMPARE(state.writeHint, hint);
+    QVERIFY(printed.contains(QStringLiteral("DEBUG: Hint: ") + hint));
+    QVERIFY(state.backEnabled);
 }
 
 QTEST_MAIN(TestFirmwareWriteOnDevice)

@@ -1,8 +1,12 @@
 #include "common/appexit.h"
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizard/stepactions.h"
 #include "wizard/versiondialog.h"
 
 #include <QAbstractButton>
@@ -13,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace pemora;
@@ -28,22 +33,17 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        m_temporary = std::make_unique<QTemporaryDir>();
-        tempDirPath = m_temporary->path();
-    }
-    void cleanup() {
-        tempDirPath.clear();
-        m_temporary.reset();
-    }
+    void init() { m_temporary = std::make_unique<pemora::test::TemporaryDirectoryFixture>(); }
+    void cleanup() { m_temporary.reset(); }
 
     void nextStagesThePayloadAndAdvances() {
         MyStatefulWidgetState state;
+        state.setStepAction(runStepAction);
         QSignalSpy unsupported(&state, &MyStatefulWidgetState::unsupportedFirmwareVersion);
 
         state.handleNext();
 
-        QCOMPARE(state.currentStep, 1);
+        QCOMPARE(state.currentStep, Step::Preparation);
         QCOMPARE(state.progressRatio, 0.2);
         QCOMPARE(unsupported.size(), 0);
         const QString folder = workDirectory() + QStringLiteral("avrdude/");
@@ -67,11 +67,12 @@ private Q_SLOTS:
         Q_CLEANUP_RESOURCE(avrdude_payload);
         const auto restore = qScopeGuard([] { Q_INIT_RESOURCE(avrdude_payload); });
         MyStatefulWidgetState state;
+        state.setStepAction(runStepAction);
 
         ConsoleCapture errors(ConsoleCapture::Stream::Error);
         state.handleNext();
 
-        QCOMPARE(state.currentStep, 1);
+        QCOMPARE(state.currentStep, Step::Preparation);
         QTRY_VERIFY(
             errors.text().contains(QStringLiteral("The asset does not exist or has empty data.")));
         QVERIFY(errors.text().contains(QStringLiteral("assets/avrdude/linux/avrdude")));
@@ -112,7 +113,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<pemora::test::TemporaryDirectoryFixture> m_temporary;
 };
 
 QTEST_MAIN(TestFirstStep)

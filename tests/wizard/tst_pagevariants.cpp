@@ -46,30 +46,30 @@ private Q_SLOTS:
     }
 
     void buttonRowPerStep_data() {
-        QTest::addColumn<qint64>("step");
+        QTest::addColumn<Step>("step");
         QTest::addColumn<bool>("nextEnabled");
         QTest::addColumn<bool>("backEnabled");
         QTest::addColumn<QList<StepperElement>>("expected");
         const StepperElement gap{Kind::Gap};
-        QTest::newRow("first") << qint64(0) << true << true
+        QTest::newRow("first") << Step::Introduction << true << true
                                << QList<StepperElement>{gap, {Kind::Next, true}};
         QTest::newRow("preparation ignores backEnabled")
-            << qint64(1) << true << false
+            << Step::Preparation << true << false
             << QList<StepperElement>{{Kind::Back, true}, gap, {Kind::Next, true}};
         QTest::newRow("failed detection")
-            << qint64(3) << false << true
+            << Step::Detection << false << true
             << QList<StepperElement>{{Kind::Back, true}, gap, {Kind::Next, false}};
         QTest::newRow("writing in progress")
-            << qint64(4) << false << false
+            << Step::Writing << false << false
             << QList<StepperElement>{{Kind::Back, false}, gap, {Kind::Next, false}};
-        QTest::newRow("written") << qint64(4) << true << false
+        QTest::newRow("written") << Step::Writing << true << false
                                  << QList<StepperElement>{
                                         {Kind::Back, false}, gap, {Kind::Next, true}};
-        QTest::newRow("end") << qint64(5) << false << false
+        QTest::newRow("end") << Step::End << false << false
                              << QList<StepperElement>{{Kind::Finish, true}};
     }
     void buttonRowPerStep() {
-        QFETCH(qint64, step);
+        QFETCH(Step, step);
         QFETCH(bool, nextEnabled);
         QFETCH(bool, backEnabled);
         QFETCH(QList<StepperElement>, expected);

@@ -1,7 +1,9 @@
 #include "consolecapture.h"
 #include "device/porterror.h"
+#include "environmentoverride.h"
 #include "fakeports.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizard/stepactions.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,9 +32,19 @@ Press pressNext(MyStatefulWidgetState &state) {
     return {capture.lines(), error};
 }
 
-QString continueLine(int step) {
-    return u"DEBUG: Continue button clicked. State:"_s + QString::number(step);
+QString continueLine(Step step) {
+    return u"DEBUG: Continue button clicked. State:"_s + QString::number(stepIndex(step));
 }
+
+// A wizard state whose next button does what the real one does.
+std::unique_ptr<MyStatefulWidgetState> wizardOn(Step step) {
+    auto state = std::make_unique<MyStatefulWidgetState>();
+    state->setStepAction(runStepAction);
+    state->currentStep = step;
+    return state;
+}
+
+const QString noticeOpening = u"シリアルポートを確認できませんでした。"_s;
 
 const QString earlierPort = u"/dev/earlier"_s;
 
@@ -42,9 +54,13 @@ class TestPortDetection : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // First: once the library is loaded it stays for the whole process.
+    void missingLibraryIsNamedOnThePage();
+
     void init() { m_fake = std::make_unique<FakePorts>(); }
     void cleanup() {
-        QCOMPARE(m_fake->unreleased(), QString());
+        if (m_fake)
+            QCOMPARE(m_fake->unreleased(), QString());
         m_fake.reset();
     }
 
@@ -97,21 +113,21 @@ void TestPortDetection::detection() {
     QFETCH(bool, found);
     QFETCH(QString, devicePort);
 
-    MyStatefulWidgetState state;
-    state.currentStep = 1;
+    const auto wizard = wizardOn(Step::Preparation);
+    MyStatefulWidgetState &state = *wizard;
     state.devicePort = earlierPort;
 
     m_fake->setPorts(before);
     const Press first = pressNext(state);
     QVERIFY(!first.error);
-    QCOMPARE(state.currentStep, 2);
+    QCOMPARE(state.currentStep, Step::Connection);
     QCOMPARE(state.progressRatio, 0.3);
     QCOMPARE(state.portsBefore, before);
 
     m_fake->setPorts(after);
     const Press second = pressNext(state);
     QVERIFY(!second.error);
-    QCOMPARE(state.currentStep, 3);
+    QCOMPARE(state.currentStep, Step::Detection);
     QCOMPARE(state.progressRatio, 0.4);
     QCOMPARE(state.portsBefore, before);
     QCOMPARE(state.portsAfter, after);
@@ -119,29 +135,46 @@ void TestPortDetection::detection() {
     QCOMPARE(state.devicePort, std::optional<QString>(devicePort));
     QCOMPARE(state.nextEnabled, found);
 
-    QCOMPARE(first.console, QStringList{continueLine(1)});
-    QStringList expectedConsole{continueLine(2)};
+    QCOMPARE(first.console, QStringList{continueLine(Step::Preparation)});
+    QStringList expectedConsole{continueLine(Step::Connection)};
     if (found)
         expectedConsole.append(u"DEBUG: Find device "_s + devicePort);
     QCOMPARE(second.console, expectedConsole);
 }
 
+void TestPortDetection::missingLibraryIsNamedOnThePage() {
+    QProcessEnvironment nowhere;
+    nowhere.insert(u"LIBSERIALPORT_PATH"_s, u"/nonexistent/libserialport.so.0"_s);
+    const pemora::test::EnvironmentOverride missing(nowhere);
+    const auto wizard = wizardOn(Step::Preparation);
+
+    ConsoleCapture errors(ConsoleCapture::Stream::Error);
+    QVERIFY_THROWS_EXCEPTION(std::exception, wizard->handleNext());
+
+    QCOMPARE(wizard->currentStep, Step::Preparation);
+    QVERIFY(wizard->nextEnabled);
+    QCOMPARE(wizard->portNotice,
+             noticeOpening + u"libserialport が見つかりません（libserialport0 パッケージをインスト"
+                             u"ールしてください）。"_s);
+}
+
 void TestPortDetection::listingFailure_data() {
-    QTest::addColumn<int>("step");
+    QTest::addColumn<Step>("step");
     QTest::addColumn<double>("progressRatio");
 
-    QTest::newRow("step 1") << 1 << 0.3;
-    QTest::newRow("step 2") << 2 << 0.4;
+    QTest::newRow("preparation") << Step::Preparation << 0.3;
+    QTest::newRow("connection") << Step::Connection << 0.4;
 }
 
 // A failed listing ends the press: the ring has moved, the lists keep their snapshots, nothing is
-// compared or redrawn, and the wizard stays; the next press lists again.
+// compared, and the wizard stays with the page saying why; the next press lists again and the
+// notice goes.
 void TestPortDetection::listingFailure() {
-    QFETCH(int, step);
+    QFETCH(Step, step);
     QFETCH(double, progressRatio);
 
-    MyStatefulWidgetState state;
-    state.currentStep = step;
+    const auto wizard = wizardOn(step);
+    MyStatefulWidgetState &state = *wizard;
     state.progressRatio = 0.2;
     state.portsBefore = QStringList{"A"};
     state.portsAfter = QStringList{"A", "stale"};
@@ -152,7 +185,7 @@ void TestPortDetection::listingFailure() {
     const Press failed = pressNext(state);
     QVERIFY(failed.error);
     QCOMPARE(failed.error->code(), 13);
-    QCOMPARE(failed.error->message(), u"Permission denied"_s);
+    QCOMPARE(failed.error->libraryMessage(), u"Permission denied"_s);
     QCOMPARE(failed.console, QStringList{continueLine(step)});
     QCOMPARE(state.currentStep, step);
     QCOMPARE(state.progressRatio, progressRatio);
@@ -161,19 +194,22 @@ void TestPortDetection::listingFailure() {
     QCOMPARE(state.devicePort, std::optional<QString>(earlierPort));
     QVERIFY(state.nextEnabled);
     QCOMPARE(m_fake->probedNames(), QStringList());
+    QCOMPARE(state.portNotice,
+             noticeOpening + u"ポートの一覧を取得できませんでした（Permission denied）。"_s);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(rebuilds.count(), 0);
+    QCOMPARE(rebuilds.count(), 1);
 
     m_fake->setPorts({"A", "B"});
     QVERIFY(!pressNext(state).error);
-    QCOMPARE(state.currentStep, step + 1);
+    QCOMPARE(state.currentStep, stepAfter(step));
+    QCOMPARE(state.portNotice, QString());
 }
 
 // The failing name stays as the device's port; the names after it are not looked at, and the
 // snapshot already reached the screen.
 void TestPortDetection::probeFailureStopsTheScan() {
-    MyStatefulWidgetState state;
-    state.currentStep = 1;
+    const auto wizard = wizardOn(Step::Preparation);
+    MyStatefulWidgetState &state = *wizard;
     m_fake->setPorts({"A"});
     QVERIFY(!pressNext(state).error);
     QCoreApplication::sendPostedEvents();
@@ -183,15 +219,21 @@ void TestPortDetection::probeFailureStopsTheScan() {
     const Press failed = pressNext(state);
     QVERIFY(failed.error);
     QCOMPARE(failed.error->code(), 16);
-    QCOMPARE(failed.console, QStringList{continueLine(2)});
-    QCOMPARE(state.currentStep, 2);
+    QCOMPARE(failed.console, QStringList{continueLine(Step::Connection)});
+    QCOMPARE(state.currentStep, Step::Connection);
     QCOMPARE(state.devicePort, std::optional<QString>(u"B"_s));
     QCOMPARE(state.portsAfter, (QStringList{"B", "C"}));
     QCOMPARE(state.progressRatio, 0.4);
     QVERIFY(state.nextEnabled);
     QCOMPARE(m_fake->probedNames(), QStringList());
+    QCOMPARE(state.portNotice,
+             noticeOpening + u"ポート B を調べられませんでした（Device or resource busy）。"_s);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(rebuilds.count(), 1);
+
+    // Back takes the notice away with the rest.
+    state.handleBack();
+    QCOMPARE(state.portNotice, QString());
 }
 
 QTEST_MAIN(TestPortDetection)

@@ -3,9 +3,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 #include <stdexcept>
 
 using pemora::MyStatefulWidgetState;
+using pemora::Step;
 
 class TestWizardState : public QObject {
     Q_OBJECT
@@ -14,16 +16,16 @@ private Q_SLOTS:
     void init() {
         m_state = std::make_unique<MyStatefulWidgetState>();
         m_actions.clear();
-        m_state->setStepAction([this](MyStatefulWidgetState &, qint64 step) {
+        m_state->setStepAction([this](MyStatefulWidgetState &, Step step) {
             m_actions.append(step);
             if (step == m_failingStep)
                 throw std::runtime_error("action failed");
         });
-        m_failingStep = -1;
+        m_failingStep.reset();
     }
 
     void freshState() {
-        QCOMPARE(m_state->currentStep, 0);
+        QCOMPARE(m_state->currentStep, Step::Introduction);
         QCOMPARE(m_state->progressRatio, 0.1);
         QVERIFY(m_state->nextEnabled);
         QVERIFY(m_state->backEnabled);
@@ -31,47 +33,98 @@ private Q_SLOTS:
         QVERIFY(!m_state->devicePort.has_value());
     }
 
+    void stepTableListsTheStepsInOrder() {
+        const QStringList titles{"はじめに", "準備", "接続", "検出", "書き込み", "終了"};
+        QCOMPARE(pemora::stepTable().size(), size_t(titles.size()));
+        for (qsizetype index = 0; index < titles.size(); ++index) {
+            const pemora::StepDefinition &definition = pemora::stepTable().at(size_t(index));
+            QCOMPARE(pemora::stepIndex(definition.step), index);
+            QCOMPARE(definition.title, titles.at(index));
+            QCOMPARE(pemora::pageNumber(definition.step), QString::number(index + 1));
+        }
+    }
+
     void nextRunsTheActionOfTheStepLeftThenAdvances_data() {
-        QTest::addColumn<qint64>("from");
-        QTest::addColumn<qint64>("to");
-        QTest::newRow("introduction") << qint64(0) << qint64(1);
-        QTest::newRow("detection") << qint64(3) << qint64(4);
-        QTest::newRow("writing") << qint64(4) << qint64(5);
-        QTest::newRow("end stays") << qint64(5) << qint64(5);
+        QTest::addColumn<Step>("from");
+        QTest::addColumn<Step>("to");
+        QTest::addColumn<QString>("printedIndex");
+        QTest::newRow("introduction") << Step::Introduction << Step::Preparation << "0";
+        QTest::newRow("detection") << Step::Detection << Step::Writing << "3";
+        QTest::newRow("writing") << Step::Writing << Step::End << "4";
     }
     void nextRunsTheActionOfTheStepLeftThenAdvances() {
-        QFETCH(qint64, from);
-        QFETCH(qint64, to);
+        QFETCH(Step, from);
+        QFETCH(Step, to);
+        QFETCH(QString, printedIndex);
         m_state->currentStep = from;
 
         ConsoleCapture console;
         m_state->handleNext();
 
         QCOMPARE(m_state->currentStep, to);
-        QCOMPARE(m_actions, QList<qint64>{from});
-        QCOMPARE(console.lines(),
-                 QStringList{QStringLiteral("DEBUG: Continue button clicked. State:%1").arg(from)});
+        QCOMPARE(m_actions, QList<Step>{from});
+        QCOMPARE(
+            console.lines(),
+            QStringList{QStringLiteral("DEBUG: Continue button clicked. State:") + printedIndex});
+    }
+
+    // A press counts only when its button is there and enabled at that moment: a click queued
+    // before the page was redrawn must not act on the state the earlier press left.
+    void pressesOfMissingOrDisabledButtonsDoNothing_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::addColumn<bool>("backEnabled");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("next on the end page") << Step::End << true << true << true;
+        QTest::newRow("next disabled after a failed detection")
+            << Step::Detection << false << true << true;
+        QTest::newRow("next disabled while writing") << Step::Writing << false << false << true;
+        QTest::newRow("back on the first page") << Step::Introduction << true << true << false;
+        QTest::newRow("back disabled while writing") << Step::Writing << false << false << false;
+        QTest::newRow("back on the end page") << Step::End << true << true << false;
+    }
+    void pressesOfMissingOrDisabledButtonsDoNothing() {
+        QFETCH(Step, step);
+        QFETCH(bool, nextEnabled);
+        QFETCH(bool, backEnabled);
+        QFETCH(bool, next);
+        m_state->currentStep = step;
+        m_state->nextEnabled = nextEnabled;
+        m_state->backEnabled = backEnabled;
+        m_state->progressRatio = 0.7;
+        QSignalSpy rebuilds(m_state.get(), &MyStatefulWidgetState::rebuild);
+
+        ConsoleCapture console;
+        next ? m_state->handleNext() : m_state->handleBack();
+
+        QCOMPARE(m_state->currentStep, step);
+        QCOMPARE(m_state->progressRatio, 0.7);
+        QCOMPARE(m_actions, QList<Step>());
+        QCOMPARE(console.lines(), QStringList());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rebuilds.size(), 0);
     }
 
     void failingActionEndsThePressWithoutAdvance() {
-        m_state->currentStep = 2;
-        m_failingStep = 2;
+        m_state->currentStep = Step::Connection;
+        m_failingStep = Step::Connection;
         QSignalSpy rebuilds(m_state.get(), &MyStatefulWidgetState::rebuild);
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_state->handleNext());
 
-        QCOMPARE(m_state->currentStep, 2);
-        QVERIFY(!rebuilds.wait(50));
+        QCOMPARE(m_state->currentStep, Step::Connection);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rebuilds.size(), 0);
     }
 
-    void backResetsOnlyFourFields_data() {
-        QTest::addColumn<qint64>("from");
-        QTest::newRow("preparation") << qint64(1);
-        QTest::newRow("detection after a failed detection") << qint64(3);
-        QTest::newRow("writing after a failed write") << qint64(4);
+    void backResetsOnlyTheNavigationAndTheWriteTexts_data() {
+        QTest::addColumn<Step>("from");
+        QTest::newRow("preparation") << Step::Preparation;
+        QTest::newRow("detection after a failed detection") << Step::Detection;
+        QTest::newRow("writing after a failed write") << Step::Writing;
     }
-    void backResetsOnlyFourFields() {
-        QFETCH(qint64, from);
+    void backResetsOnlyTheNavigationAndTheWriteTexts() {
+        QFETCH(Step, from);
         m_state->currentStep = from;
         m_state->portsBefore = {QStringLiteral("A")};
         m_state->portsAfter = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
@@ -82,12 +135,16 @@ private Q_SLOTS:
         m_state->showDetails = true;
         m_state->nextEnabled = false;
         m_state->backEnabled = true;
+        m_state->writeHint = QStringLiteral("hint");
+        m_state->portNotice = QStringLiteral("notice");
 
         m_state->handleBack();
 
-        QCOMPARE(m_state->currentStep, 0);
+        QCOMPARE(m_state->currentStep, Step::Introduction);
         QCOMPARE(m_state->progressRatio, 0.1);
         QCOMPARE(m_state->writeMessage, QString());
+        QCOMPARE(m_state->writeHint, QString());
+        QCOMPARE(m_state->portNotice, QString());
         QVERIFY(m_state->nextEnabled);
         // Everything else keeps its value until the steps take it anew.
         QCOMPARE(m_state->portsBefore, QStringList{QStringLiteral("A")});
@@ -97,14 +154,6 @@ private Q_SLOTS:
                  QStringLiteral("ファームウェアの書き込みに失敗しました"));
         QVERIFY(m_state->showDetails);
         QVERIFY(m_state->backEnabled);
-    }
-
-    void backOnTheFirstStepDoesNothing() {
-        m_state->progressRatio = 0.2;
-        m_state->nextEnabled = false;
-        m_state->handleBack();
-        QCOMPARE(m_state->progressRatio, 0.2);
-        QVERIFY(!m_state->nextEnabled);
     }
 
     void manyRequestsGiveOneRebuild() {
@@ -124,13 +173,14 @@ private Q_SLOTS:
             throw std::runtime_error("listing failed");
         }));
         QCOMPARE(m_state->progressRatio, 0.3);
-        QVERIFY(!rebuilds.wait(50));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rebuilds.size(), 0);
     }
 
 private:
     std::unique_ptr<MyStatefulWidgetState> m_state;
-    QList<qint64> m_actions;
-    qint64 m_failingStep = -1;
+    QList<Step> m_actions;
+    std::optional<Step> m_failingStep;
 };
 
 QTEST_GUILESS_MAIN(TestWizardState)

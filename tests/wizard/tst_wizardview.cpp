@@ -1,16 +1,24 @@
 #include "common/appexit.h"
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
-#include "wizard/steppage.h"
+#include "wizard/pageframe.h"
+#include "wizard/stepactions.h"
 #include "wizard/toggleswitch.h"
+#include "workdirectory.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -35,28 +43,44 @@ private:
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
+    // Waits for the rebuild that shows the state as it is now.
     void settle() {
+        QSignalSpy rebuilt(&state(), &MyStatefulWidgetState::rebuild);
         state().requestRebuild();
-        QTest::qWait(0);
+        QVERIFY(rebuilt.wait());
         QCoreApplication::processEvents();
+    }
+
+    // Two clicks on the same button, both queued before the event loop can redraw the page
+    // after the first: the way a quick double click reaches the program.
+    void doubleClickBeforeTheRedraw(const char *name) {
+        QAbstractButton *target = button(name);
+        QTRY_VERIFY(!target->size().isEmpty());
+        for (int click = 0; click < 2; ++click)
+            QMetaObject::invokeMethod(
+                target, [target] { QTest::mouseClick(target, Qt::LeftButton); },
+                Qt::QueuedConnection);
+        settle();
     }
 
     QString headerTitle() { return currentPage()->findChild<QLabel *>("headerTitle")->text(); }
 
 private Q_SLOTS:
     void init() {
-        avrdudeLog.clear();
-        avrdudeReturnCode.clear();
+        m_shared = std::make_unique<test::SharedVariablesFixture>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
         m_wizard = new MyStatefulWidget(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        state().setStepAction([](MyStatefulWidgetState &, qint64) {});
+        state().setStepAction([](MyStatefulWidgetState &, Step) {});
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         settle();
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() {
+        m_window.reset();
+        m_shared.reset();
+    }
 
     void freshStartShowsTheFirstStep() {
         QCOMPARE(headerTitle(), QStringLiteral("はじめに"));
@@ -89,7 +113,7 @@ private Q_SLOTS:
         }
         press("backButton");
         settle();
-        QCOMPARE(state().currentStep, 0);
+        QCOMPARE(state().currentStep, Step::Introduction);
         QCOMPARE(headerTitle(), QStringLiteral("はじめに"));
     }
 
@@ -103,7 +127,7 @@ private Q_SLOTS:
     void writingPageButtonsFollowTheState() {
         QFETCH(bool, nextEnabled);
         QFETCH(bool, backEnabled);
-        state().currentStep = 4;
+        state().currentStep = Step::Writing;
         state().nextEnabled = nextEnabled;
         state().backEnabled = backEnabled;
         settle();
@@ -117,7 +141,7 @@ private Q_SLOTS:
     void finishEndsTheApplicationWithStatusZero() {
         QList<int> statuses;
         const ExitHandler previous = setExitHandler([&](int status) { statuses.append(status); });
-        state().currentStep = 5;
+        state().currentStep = Step::End;
         settle();
         QVERIFY(!button("nextButton")->isVisible());
         QVERIFY(!button("backButton")->isVisible());
@@ -145,8 +169,8 @@ private Q_SLOTS:
     }
 
     void ringWithoutRatioIsIndeterminate() {
-        StepPage page(StepPage::Content::Natural);
-        page.setHeaderDescription({{"stepNum", "6"}, {"headerText", "完了"}});
+        PageFrame page(PageFrame::Content::Natural);
+        page.setHeaderDescription({{headerkeys::stepNum, "6"}, {headerkeys::headerText, "完了"}});
         QWidget *ring = page.findChild<QWidget *>("indicator");
         QVERIFY(ring->property("indeterminate").toBool());
         QCOMPARE(page.findChild<QLabel *>("indicatorLabel")->text(), QStringLiteral("STEP\n6"));
@@ -161,7 +185,7 @@ private Q_SLOTS:
 
     void detailsSwitchShowsTheLogAndAppendsKeepTheSelection() {
         avrdudeLog.assign(QStringLiteral("avrdude: Version 7.1\n"));
-        state().currentStep = 4;
+        state().currentStep = Step::Writing;
         settle();
         QWidget *normal = currentPage()->findChild<QWidget *>("writingNormal");
         auto *toggle = normal->findChild<ToggleSwitch *>("detailsSwitch");
@@ -197,7 +221,7 @@ private Q_SLOTS:
     }
 
     void controlsCarryTheirVisibleTextAsAccessibleName() {
-        state().currentStep = 4;
+        state().currentStep = Step::Writing;
         settle();
         auto nameOf = [](QObject *object) {
             return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
@@ -208,14 +232,71 @@ private Q_SLOTS:
                  QStringLiteral("詳細表示"));
         QCOMPARE(nameOf(currentPage()->findChild<QWidget *>("indicator")),
                  QStringLiteral("Linear progress indicator"));
-        state().currentStep = 0;
+        state().currentStep = Step::Introduction;
         settle();
         QVERIFY(nameOf(currentPage()->findChild<QWidget *>("fittedText"))
                     .startsWith(QStringLiteral("Pemora01 FirmwareUpdaterは")));
     }
 
+    // Screen readers skip what they take for filler: the painted text must read as text and
+    // the pictures as graphics, each with its words.
+    void paintedTextAndPicturesHaveRolesScreenReadersKnow() {
+        auto interfaceOf = [](QObject *object) {
+            return QAccessible::queryAccessibleInterface(object);
+        };
+        QAccessibleInterface *text = interfaceOf(currentPage()->findChild<QWidget *>("fittedText"));
+        QCOMPARE(text->role(), QAccessible::StaticText);
+        QVERIFY(
+            text->text(QAccessible::Name).contains(QStringLiteral("手順に従って進めてください。")));
+
+        int pictures = 0;
+        for (QWidget *page : m_wizard->findChild<QStackedWidget *>()->findChildren<QWidget *>()) {
+            if (!page->inherits("pemora::PictureArea"))
+                continue;
+            ++pictures;
+            QAccessibleInterface *picture = interfaceOf(page);
+            QCOMPARE(picture->role(), QAccessible::Graphic);
+            QVERIFY(!picture->text(QAccessible::Name).isEmpty());
+        }
+        QCOMPARE(pictures, 4);
+    }
+
+    void doubleClickOnTheDetectionPageStopsAtTheWritingPage() {
+        const test::WorkDirectory work; // nothing staged: the write ends early, sending back
+        state().setStepAction(runStepAction);
+        state().currentStep = Step::Detection;
+        state().portsBefore = {QStringLiteral("/dev/ttyS0")};
+        state().portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
+        state().devicePort = QStringLiteral("/dev/ttyACM0");
+        settle();
+
+        ConsoleCapture console;
+        doubleClickBeforeTheRedraw("nextButton");
+        QTRY_VERIFY(state().backEnabled);
+
+        QCOMPARE(state().currentStep, Step::Writing);
+        QCOMPARE(console.text().count(QStringLiteral("Continue button clicked")), 1);
+    }
+
+    void doubleClickAfterASuccessfulWriteEndsOnTheEndPage() {
+        state().currentStep = Step::Writing;
+        state().nextEnabled = true;
+        state().backEnabled = false;
+        avrdudeReturnCode = QStringLiteral("0");
+        settle();
+
+        ConsoleCapture console;
+        doubleClickBeforeTheRedraw("nextButton");
+
+        QCOMPARE(state().currentStep, Step::End);
+        // Qt Test's own lines share the console; only the program's count here.
+        QCOMPARE(console.lines().filter(QRegularExpression(QStringLiteral("^DEBUG: "))),
+                 QStringList{QStringLiteral("DEBUG: Continue button clicked. State:4")});
+        QVERIFY(button("finishButton")->isVisible());
+    }
+
     void tabFollowsTheVisualOrder() {
-        state().currentStep = 4;
+        state().currentStep = Step::Writing;
         state().nextEnabled = true;
         state().backEnabled = true;
         settle();
@@ -238,10 +319,11 @@ private Q_SLOTS:
         button("nextButton")->setFocus();
         QTRY_VERIFY(button("nextButton")->hasFocus());
         QTest::keyClick(button("nextButton"), Qt::Key(key));
-        QTRY_COMPARE(state().currentStep, 1);
+        QTRY_COMPARE(state().currentStep, Step::Preparation);
     }
 
 private:
+    std::unique_ptr<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QMainWindow> m_window;
     MyStatefulWidget *m_wizard = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "common/sharedvariables.h"
 #include "device/sleepinhibitor.h"
 #include "fakeloginmanager.h"
+#include "payload/assetnames.h"
+#include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
@@ -11,7 +13,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pemora;
 
@@ -25,6 +29,29 @@ QByteArray gatedAvrdude(const QByteArray &beforeReady, const QByteArray &afterGa
 
 QString avrdudeFile(const QString &name) {
     return test::WorkDirectory::avrdudeFolder() + name;
+}
+
+QByteArray linkOf(const QByteArray &path) {
+    char target[256];
+    const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+    return length > 0 ? QByteArray(target, length) : QByteArray();
+}
+
+// Makes this process's end of the pipe that a child writes its error output into unreadable,
+// as a failing pipe would be: it is swapped for a directory, which no read accepts.
+bool breakErrorOutputOf(qint64 pid) {
+    const QByteArray pipe = linkOf("/proc/" + QByteArray::number(pid) + "/fd/2");
+    if (!pipe.startsWith("pipe:"))
+        return false;
+    for (int descriptor = 3; descriptor < 1024; ++descriptor) {
+        if (linkOf("/proc/self/fd/" + QByteArray::number(descriptor)) != pipe)
+            continue;
+        const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool swapped = directory >= 0 && ::dup2(directory, descriptor) == descriptor;
+        ::close(directory);
+        return swapped;
+    }
+    return false;
 }
 
 bool processExists(qint64 pid) {
@@ -48,8 +75,6 @@ private Q_SLOTS:
             QSKIP(qPrintable(m_login->errorString()));
         m_state = std::make_unique<MyStatefulWidgetState>();
         m_state->setSleepInhibitor(std::make_unique<SleepInhibitor>(m_login->clientBus()));
-        avrdudeLog.clear();
-        avrdudeReturnCode.clear();
         QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, "# configuration\n"));
         QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, ":00000001FF\n"));
         QCOMPARE(::mkfifo(qPrintable(avrdudeFile(QStringLiteral("gate"))), 0600), 0);
@@ -92,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
 
         if (stop) {
-            m_state->stopWrite();
+            QVERIFY(m_state->stopWrite());
             QVERIFY(!processExists(pid));
         } else {
             QFile gate(avrdudeFile(QStringLiteral("gate")));
@@ -112,9 +137,80 @@ private Q_SLOTS:
         QVERIFY(!processExists(pid));
     }
 
+    // The write may outlive the wizard's state (the window closes, a test ends): avrdude goes
+    // with the state, and the write ends without touching what is gone.
+    void stateGoingFirstEndsTheWrite() {
+        QVERIFY(
+            test::writeScript(avrdudeFile(QStringLiteral("avrdude")), gatedAvrdude("", ""), false));
+        QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
+        QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
+        const qint64 pid =
+            test::WorkDirectory::readFile(QStringLiteral("pid")).trimmed().toLongLong();
+        QVERIFY(processExists(pid));
+
+        m_state.reset();
+
+        QVERIFY(!processExists(pid));
+        QCOMPARE(test::runToEnd(std::move(write)).error, QString());
+        QCOMPARE(avrdudeReturnCode, QString());
+        QTRY_COMPARE(m_login->heldLocks(), 0);
+    }
+
+    // A write that ends before avrdude could decide leaves the page saying so, with the log
+    // telling why and the back button as the way on.
+    void earlyEnds_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("logHolds");
+        QTest::newRow("avrdude cannot start") << "folder gone"
+                                              << "could not be started";
+        QTest::newRow("its error output fails") << "output breaks"
+                                                << "Reading the error output";
+        QTest::newRow("work directory refused at write time")
+            << "work directory replaced"
+            << "Refusing to use the work directory";
+    }
+    void earlyEnds() {
+        QFETCH(QString, how);
+        QFETCH(QString, logHolds);
+        QVERIFY(
+            test::writeScript(avrdudeFile(QStringLiteral("avrdude")), gatedAvrdude("", ""), false));
+        const QString work = workDirectory();
+        if (how == "folder gone") {
+            // While the write waits for the sleep lock, between chmod and avrdude.
+            m_login->setBeforeAnswer(
+                [] { QDir(test::WorkDirectory::avrdudeFolder()).removeRecursively(); });
+        } else if (how == "work directory replaced") {
+            // Someone swapped the private folder for a link to one of their own.
+            const QString elsewhere = tempDirPath + QStringLiteral("/elsewhere");
+            QVERIFY(QDir().rename(work, elsewhere));
+            QVERIFY(QFile::link(elsewhere, work.chopped(1)));
+        }
+        m_state->writeHeaderText = QStringLiteral("書き込み中");
+        m_state->nextEnabled = m_state->backEnabled = false;
+
+        QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
+        if (how == "output breaks") {
+            QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
+            const qint64 pid =
+                test::WorkDirectory::readFile(QStringLiteral("pid")).trimmed().toLongLong();
+            QVERIFY(breakErrorOutputOf(pid));
+        }
+        QCOMPARE(test::runToEnd(std::move(write)).error, QString());
+
+        QCOMPARE(m_state->writeHeaderText, QStringLiteral("エラーが発生しました"));
+        QCOMPARE(m_state->writeMessage,
+                 QStringLiteral("戻るボタンを押下しはじめからやり直してください。"));
+        QVERIFY(m_state->backEnabled);
+        QVERIFY(!m_state->nextEnabled);
+        QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
+        QCOMPARE(avrdudeReturnCode, QString());
+        QVERIFY(!m_state->writeInProgress());
+        QTRY_COMPARE(m_login->heldLocks(), 0);
+    }
+
     void stoppingWithoutAWriteDoesNothing() {
         QVERIFY(!m_state->writeInProgress());
-        m_state->stopWrite();
+        QVERIFY(m_state->stopWrite());
         QVERIFY(!m_state->writeInProgress());
         QCOMPARE(m_login->requests().size(), 0);
     }

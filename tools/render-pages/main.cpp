@@ -5,6 +5,7 @@
 #include "common/sharedvariables.h"
 #include "wizard/mystatefulwidget.h"
 #include "wizard/mystatefulwidgetstate.h"
+#include "wizard/writingpresenter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,23 +34,26 @@ const QString sampleLog =
 
 QList<Shot> shots() {
     return {
-        {"1-introduction", [](auto &state) { state.currentStep = 0; }},
-        {"2-preparation", [](auto &state) { state.currentStep = 1, state.progressRatio = 0.2; }},
-        {"3-connection", [](auto &state) { state.currentStep = 2, state.progressRatio = 0.3; }},
+        {"1-introduction", [](auto &state) { state.currentStep = Step::Introduction; }},
+        {"2-preparation",
+         [](auto &state) { state.currentStep = Step::Preparation, state.progressRatio = 0.2; }},
+        {"3-connection",
+         [](auto &state) { state.currentStep = Step::Connection, state.progressRatio = 0.3; }},
         {"4-detection-success",
          [](auto &state) {
-             state.currentStep = 3, state.progressRatio = 0.4;
+             state.currentStep = Step::Detection, state.progressRatio = 0.4;
              state.portsBefore = {"/dev/ttyS0"};
              state.portsAfter = {"/dev/ttyS0", "/dev/ttyACM0"};
          }},
         {"4-detection-failure",
          [](auto &state) {
-             state.currentStep = 3, state.progressRatio = 0.4, state.nextEnabled = false;
+             state.currentStep = Step::Detection, state.progressRatio = 0.4,
+             state.nextEnabled = false;
              state.portsBefore = state.portsAfter = {"/dev/ttyS0"};
          }},
         {"5-writing-in-progress",
          [](auto &state) {
-             state.currentStep = 4, state.progressRatio = 0.8, state.showDetails = true;
+             state.currentStep = Step::Writing, state.progressRatio = 0.8, state.showDetails = true;
              state.nextEnabled = state.backEnabled = false;
              state.writeHeaderText = QStringLiteral("書き込み中");
              state.writeMessage = QStringLiteral("ファームウェアを書き込んでいます...");
@@ -57,7 +61,8 @@ QList<Shot> shots() {
          }},
         {"5-writing-success",
          [](auto &state) {
-             state.currentStep = 4, state.progressRatio = 1.0, state.showDetails = false;
+             state.currentStep = Step::Writing, state.progressRatio = 1.0,
+             state.showDetails = false;
              state.nextEnabled = true, state.backEnabled = false;
              state.writeHeaderText = QStringLiteral("書き込み完了");
              state.writeMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
@@ -65,13 +70,32 @@ QList<Shot> shots() {
          }},
         {"5-writing-failure",
          [](auto &state) {
-             state.currentStep = 4, state.progressRatio = 0.5, state.showDetails = true;
+             state.currentStep = Step::Writing, state.progressRatio = 0.5, state.showDetails = true;
              state.nextEnabled = false, state.backEnabled = true;
              avrdudeLog.assign(sampleLog + QStringLiteral("\navrdude: stk500_recv(): programmer "
                                                           "is not responding\n\nReturn Code:1"));
              avrdudeReturnCode = QStringLiteral("1");
          }},
-        {"6-end", [](auto &state) { state.currentStep = 5, state.progressRatio = 1.0; }},
+        {"5-writing-failure-hint",
+         [](auto &state) {
+             state.currentStep = Step::Writing, state.progressRatio = 0.1, state.showDetails = true;
+             state.nextEnabled = false, state.backEnabled = true;
+             state.writeHint = WritingPresenter::hintFor(PortProblem::PermissionDenied, {});
+             avrdudeLog.assign(QStringLiteral("avrdude OS error: cannot open port /dev/ttyACM0: "
+                                              "Permission denied\n\nReturn Code:1"));
+             avrdudeReturnCode = QStringLiteral("1");
+         }},
+        {"3-connection-port-notice",
+         [](auto &state) {
+             state.currentStep = Step::Connection, state.progressRatio = 0.4;
+             state.writeHint.clear();
+             avrdudeLog.clear(), avrdudeReturnCode.clear();
+             state.portNotice =
+                 QStringLiteral("シリアルポートを確認できませんでした。libserialport "
+                                "が見つかりません（libserialport0 パッケージを"
+                                "インストールしてください）。");
+         }},
+        {"6-end", [](auto &state) { state.currentStep = Step::End, state.progressRatio = 1.0; }},
     };
 }
 

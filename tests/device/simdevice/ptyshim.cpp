@@ -1,12 +1,16 @@
 // Preloaded into avrdude by the tests (never into the product) so that a pseudo-terminal behaves
 // like a USB serial port: modem-line requests succeed, and once the file named by
 // PTYSHIM_UNPLUG_MARKER exists every read, write and ioctl on the port fails with EIO, which is
-// what an unplugged USB serial device gives.
+// what an unplugged USB serial device gives. When PTYSHIM_OPEN_ERROR names EACCES or EBUSY,
+// opening the port fails with that error, as it does for a user outside the port's group or for
+// a port another program holds.
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -35,6 +39,28 @@ bool isUnplugged(int fd) {
     return marker && *marker && access(marker, F_OK) == 0 && isPtySlave(fd);
 }
 
+// The error opening the port is to fail with; 0 to open it.
+int openError(const char *path) {
+    const char *wanted = std::getenv("PTYSHIM_OPEN_ERROR");
+    if (!wanted || std::strncmp(path, "/dev/pts/", 9) != 0)
+        return 0;
+    if (std::strcmp(wanted, "EACCES") == 0)
+        return EACCES;
+    if (std::strcmp(wanted, "EBUSY") == 0)
+        return EBUSY;
+    return 0;
+}
+
+template <typename Open>
+int openPort(Open realOpen, const char *path, int flags, va_list arguments) {
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    if (const int error = openError(path)) {
+        errno = error;
+        return -1;
+    }
+    return realOpen(path, flags, mode);
+}
+
 bool isModemLineRequest(unsigned long request) {
     return request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
 }
@@ -42,6 +68,24 @@ bool isModemLineRequest(unsigned long request) {
 } // namespace
 
 extern "C" {
+
+int open(const char *path, int flags, ...) {
+    static const auto realOpen = next<int(const char *, int, ...)>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const int result = openPort(realOpen, path, flags, arguments);
+    va_end(arguments);
+    return result;
+}
+
+int open64(const char *path, int flags, ...) {
+    static const auto realOpen = next<int(const char *, int, ...)>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const int result = openPort(realOpen, path, flags, arguments);
+    va_end(arguments);
+    return result;
+}
 
 ssize_t read(int fd, void *buffer, size_t count) {
     static const auto realRead = next<ssize_t(int, void *, size_t)>("read");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -8,19 +9,28 @@ class QVBoxLayout;
 
 namespace pemora {
 
+// The keys of a header description.
+namespace headerkeys {
+// double: the share of the ring drawn; missing means a rotating ring.
+inline const QString circleRatio = QStringLiteral("circleRatio");
+// text: the step number under "STEP".
+inline const QString stepNum = QStringLiteral("stepNum");
+// text: the page title.
+inline const QString headerText = QStringLiteral("headerText");
+} // namespace headerkeys
+
 // The frame every page shares: the step header on top, the page's own content below it. The
 // content either scrolls inside an area of limited height or, on the last page, follows the
 // header at its natural height.
-class StepPage : public QWidget {
+class PageFrame : public QWidget {
     Q_OBJECT
 
 public:
     enum class Content { Scrolling, Natural };
 
-    explicit StepPage(Content content, QWidget *parent = nullptr);
+    explicit PageFrame(Content content, QWidget *parent = nullptr);
 
-    // The header description: "circleRatio" (double; missing means indeterminate), "stepNum" and
-    // "headerText".
+    // Other keys than those of headerkeys are ignored.
     void setHeaderDescription(const QVariantMap &description);
 
     // The scrolling content takes this share of the window's inner height.
@@ -32,7 +42,11 @@ protected:
     void addContent(QWidget *element);
 
 private:
-    QWidget *m_header; // the file-private header row
+    // The row on top: the progress ring with the step number, a gap and the title. Private to
+    // this frame and defined with it.
+    class ContentHeader;
+
+    ContentHeader *m_header;
     QScrollArea *m_scrollArea = nullptr;
     QVBoxLayout *m_contentLayout;
 };

@@ -1,4 +1,4 @@
-#include "steppage.h"
+#include "pageframe.h"
 
 #include "common/theme.h"
 
@@ -22,7 +22,7 @@ constexpr int titlePixelSize = 30;
 constexpr int ringLabelPixelSize = 18;
 
 std::optional<double> ratioOf(const QVariantMap &description) {
-    const QVariant value = description.value(QStringLiteral("circleRatio"));
+    const QVariant value = description.value(headerkeys::circleRatio);
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toDouble();
@@ -58,7 +58,7 @@ public:
     void setDescription(const QVariantMap &description) {
         m_ratio = ratioOf(description);
         m_label->setText(QStringLiteral("STEP\n") +
-                         description.value(QStringLiteral("stepNum")).toString());
+                         description.value(headerkeys::stepNum).toString());
         if (indeterminate())
             m_spin.start();
         else
@@ -100,10 +100,9 @@ private:
     QVariantAnimation m_spin;
 };
 
-// The row on top of every page: ring, gap, bold title.
-class ContentHeader : public QWidget {
-    Q_OBJECT
+} // namespace
 
+class PageFrame::ContentHeader : public QWidget {
 public:
     explicit ContentHeader(QWidget *parent)
         : QWidget(parent), m_indicator(new Indicator(this)), m_title(new QLabel(this)) {
@@ -125,11 +124,11 @@ public:
 
     void setDescription(const QVariantMap &description) {
         QVariantMap ring;
-        if (description.contains(QStringLiteral("circleRatio")))
-            ring.insert(QStringLiteral("circleRatio"), description.value("circleRatio"));
-        ring.insert(QStringLiteral("stepNum"), description.value(QStringLiteral("stepNum")));
+        if (description.contains(headerkeys::circleRatio))
+            ring.insert(headerkeys::circleRatio, description.value(headerkeys::circleRatio));
+        ring.insert(headerkeys::stepNum, description.value(headerkeys::stepNum));
         m_indicator->setDescription(ring);
-        m_title->setText(description.value(QStringLiteral("headerText")).toString());
+        m_title->setText(description.value(headerkeys::headerText).toString());
     }
 
 private:
@@ -137,9 +136,7 @@ private:
     QLabel *m_title;
 };
 
-} // namespace
-
-StepPage::StepPage(Content content, QWidget *parent)
+PageFrame::PageFrame(Content content, QWidget *parent)
     : QWidget(parent), m_header(new ContentHeader(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 8);
@@ -166,19 +163,19 @@ StepPage::StepPage(Content content, QWidget *parent)
     layout->addStretch();
 }
 
-void StepPage::addContent(QWidget *element) {
+void PageFrame::addContent(QWidget *element) {
     m_contentLayout->insertWidget(m_contentLayout->count() - 1, element);
 }
 
-void StepPage::setHeaderDescription(const QVariantMap &description) {
-    static_cast<ContentHeader *>(m_header)->setDescription(description);
+void PageFrame::setHeaderDescription(const QVariantMap &description) {
+    m_header->setDescription(description);
 }
 
-void StepPage::setWindowInnerHeight(int height) {
+void PageFrame::setWindowInnerHeight(int height) {
     if (m_scrollArea)
         m_scrollArea->setFixedHeight(int(height * contentHeightShare));
 }
 
 } // namespace pemora
 
-#include "steppage.moc"
+#include "pageframe.moc"

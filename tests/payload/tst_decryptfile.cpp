@@ -1,7 +1,11 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
-#include "cryptor/decryptfile.h"
+#include "cryptor/ctrcipher.h"
 #include "cryptor/file_cryptor.h"
+#include "payload/assetnames.h"
+#include "payload/decryptfile.h"
+#include "payload/workdirectory.h"
+#include "sharedvariables.h"
 #include "taskoutcome.h"
 
 #include <QDir>
@@ -37,15 +41,9 @@ class TestDecryptFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_tempDir.emplace();
-        tempDirPath = m_tempDir->path();
-    }
+    void init() { m_tempDir.emplace(); }
 
-    void cleanup() {
-        tempDirPath.clear();
-        m_tempDir.reset();
-    }
+    void cleanup() { m_tempDir.reset(); }
 
     // Payloads made by the openssl command line with this build's key and IV, padding added here.
     void decryptsOpensslPayload_data() {
@@ -101,6 +99,38 @@ private Q_SLOTS:
         QCOMPARE(contentOf(workDirectory() + target), QByteArray());
     }
 
+    // A link planted at the clear file's path is never written through: a decrypted payload
+    // replaces it, and a missing payload leaves what it points to as it was.
+    void decryptionReplacesPlantedLinks_data() {
+        QTest::addColumn<bool>("payloadStaged");
+        QTest::newRow("payload decrypts") << true;
+        QTest::newRow("payload missing") << false;
+    }
+    void decryptionReplacesPlantedLinks() {
+        QFETCH(bool, payloadStaged);
+        QVERIFY(QDir().mkpath(workDirectory() + QStringLiteral("avrdude")));
+        if (payloadStaged) {
+            QFile payload(workDirectory() + source);
+            QVERIFY(payload.open(QIODevice::WriteOnly));
+            payload.write(
+                aes256Ctr(FileCryptor::makeKey(), FileCryptor::makeIV(), pkcs7Padded("clear")));
+        }
+        const QString victim = m_tempDir->filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("precious");
+        victimFile.close();
+        QVERIFY(QFile::link(victim, workDirectory() + target));
+
+        runToEnd(decryptFile(source, target));
+
+        QCOMPARE(contentOf(victim), QByteArray("precious"));
+        if (payloadStaged) {
+            QVERIFY(!QFileInfo(workDirectory() + target).isSymLink());
+            QCOMPARE(contentOf(workDirectory() + target), QByteArray("clear"));
+        }
+    }
+
     void refusesSymlinkedWorkDirectory() {
         const QString elsewhere = m_tempDir->filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/avrdude")));
@@ -115,7 +145,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<QTemporaryDir> m_tempDir;
+    std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
 };
 
 QTEST_MAIN(TestDecryptFile)

@@ -1,12 +1,14 @@
-#include "steppages.h"
+#include "wizardpages.h"
 
 #include "common/sharedvariables.h"
+#include "common/theme.h"
 #include "fittedtext.h"
 #include "logview.h"
 #include "mystatefulwidgetstate.h"
 #include "pagevariants.h"
 #include "picturearea.h"
 #include "toggleswitch.h"
+#include "writingtexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,10 +25,6 @@ constexpr int logWidth = 800;
 constexpr int normalLogHeight = 270;
 constexpr int failureLogHeight = 200;
 
-const QString checkList =
-    QStringLiteral("• Pemora01の電源がオンになっていることを確認してください。(ツルが開いている) \n"
-                   "• USBケーブルがしっかり接続されていることを確認してください。\n\n");
-
 QLabel *pageText(const QString &text, QWidget *parent, bool bold = false) {
     auto *label = new QLabel(text, parent);
     QFont textFont = label->font();
@@ -40,11 +38,24 @@ QLabel *pageText(const QString &text, QWidget *parent, bool bold = false) {
     return label;
 }
 
-QVariantMap headerDescription(const MyStatefulWidgetState &state, int pageNumber,
-                              const QString &title) {
-    return {{QStringLiteral("circleRatio"), state.progressRatio},
-            {QStringLiteral("stepNum"), QString::number(pageNumber)},
-            {QStringLiteral("headerText"), title}};
+// A text that is shown only while it is not empty: a notice or a hint.
+QLabel *advisoryText(const QString &objectName, QWidget *parent) {
+    QLabel *label = pageText({}, parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(theme::textStyle(theme::advisory));
+    label->hide();
+    return label;
+}
+
+void showAdvisory(QLabel *label, const QString &text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QVariantMap headerDescription(const MyStatefulWidgetState &state, Step step, const QString &title) {
+    return {{headerkeys::circleRatio, state.progressRatio},
+            {headerkeys::stepNum, pageNumber(step)},
+            {headerkeys::headerText, title}};
 }
 
 class IntroPage : public WizardPage {
@@ -61,14 +72,38 @@ public:
             QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
 
-    void refresh(MyStatefulWidgetState &state) override {
-        setHeaderDescription(headerDescription(state, 1, QStringLiteral("はじめに")));
+    void refresh(const MyStatefulWidgetState &state) override {
+        setHeaderDescription(
+            headerDescription(state, Step::Introduction, QStringLiteral("はじめに")));
     }
 };
 
-class PreparationPage : public WizardPage {
+// The pages whose next button looks at the serial ports; when it cannot, they say why.
+class PortPage : public WizardPage {
 public:
-    explicit PreparationPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
+    PortPage(Step step, const QString &title, QWidget *parent)
+        : WizardPage(Content::Scrolling, parent), m_step(step), m_title(title),
+          m_notice(advisoryText(QStringLiteral("portNotice"), this)) {}
+
+    void refresh(const MyStatefulWidgetState &state) override {
+        setHeaderDescription(headerDescription(state, m_step, m_title));
+        showAdvisory(m_notice, state.portNotice);
+    }
+
+protected:
+    // Adds the notice under the instructions; called last by each page.
+    void addNotice() { addContent(m_notice); }
+
+private:
+    Step m_step;
+    QString m_title;
+    QLabel *m_notice;
+};
+
+class PreparationPage : public PortPage {
+public:
+    explicit PreparationPage(QWidget *parent)
+        : PortPage(Step::Preparation, QStringLiteral("準備"), parent) {
         addContent(
             pageText(QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。"), this));
         addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.png"), 150,
@@ -81,26 +116,21 @@ public:
             QStringLiteral(":/assets/images/STEP2-2.png"), 150,
             QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"), this));
         addContent(pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
-    }
-
-    void refresh(MyStatefulWidgetState &state) override {
-        setHeaderDescription(headerDescription(state, 2, QStringLiteral("準備")));
+        addNotice();
     }
 };
 
-class ConnectionPage : public WizardPage {
+class ConnectionPage : public PortPage {
 public:
-    explicit ConnectionPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
+    explicit ConnectionPage(QWidget *parent)
+        : PortPage(Step::Connection, QStringLiteral("接続"), parent) {
         addContent(pageText(
             QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"), this));
         addContent(new PictureArea(
             QStringLiteral(":/assets/images/STEP3_mac.png"), 300,
             QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
         addContent(pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
-    }
-
-    void refresh(MyStatefulWidgetState &state) override {
-        setHeaderDescription(headerDescription(state, 3, QStringLiteral("接続")));
+        addNotice();
     }
 };
 
@@ -110,22 +140,24 @@ public:
         : WizardPage(Content::Scrolling, parent), m_result(pageText({}, this, true)),
           m_advice(pageText({}, this)) {
         m_result->setObjectName(QStringLiteral("detectionResult"));
+        m_advice->setObjectName(QStringLiteral("detectionAdvice"));
         addContent(m_result);
         addContent(m_advice);
     }
 
-    void refresh(MyStatefulWidgetState &state) override {
+    void refresh(const MyStatefulWidgetState &state) override {
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
-        setHeaderDescription(headerDescription(
-            state, 4, found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
+        setHeaderDescription(
+            headerDescription(state, Step::Detection,
+                              found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
         m_result->setText(found ? QStringLiteral("Pemora01を検出できました。")
                                 : QStringLiteral("Pemora01を検出できませんでした。"));
         m_advice->setText(found ? QStringLiteral("アップデートを開始します。「次へ」を押してくだ"
                                                  "さい。\n通常、10秒程度で終了します。")
-                                : checkList + QStringLiteral("上記の項目を確認したら「戻る」ボタ"
-                                                             "ンを押して再度デバイスを検出して"
-                                                             "ください。"));
+                                : writingtexts::deviceChecks +
+                                      QStringLiteral("上記の項目を確認したら「戻る」ボタンを押し"
+                                                     "て再度デバイスを検出してください。"));
     }
 
 private:
@@ -136,15 +168,13 @@ private:
 // The details switch and, under it, the log box or an empty space of the same height.
 class DetailsPanel : public QWidget {
 public:
-    DetailsPanel(int logHeight, MyStatefulWidgetState &state, QWidget *parent)
+    DetailsPanel(int logHeight, WizardPage *page, QWidget *parent)
         : QWidget(parent), m_switch(new ToggleSwitch(this)), m_log(new LogView(this)) {
-        auto *label = new QLabel(QStringLiteral("詳細表示"), this);
+        auto *label = new QLabel(writingtexts::detailsLabel, this);
         label->setBuddy(m_switch);
         m_switch->setAccessibleName(label->text());
         m_switch->setObjectName(QStringLiteral("detailsSwitch"));
-        QObject::connect(m_switch, &ToggleSwitch::toggled, this, [&state](bool on) {
-            state.setState([&state, on] { state.showDetails = on; });
-        });
+        QObject::connect(m_switch, &ToggleSwitch::toggled, page, &WizardPage::detailsToggled);
 
         auto *switchRow = new QHBoxLayout;
         switchRow->addStretch();
@@ -178,56 +208,66 @@ private:
     LogView *m_log;
 };
 
+// One of the two variants of the writing page: its texts, the hint, and the details.
+struct WritingVariantWidgets {
+    QWidget *box;
+    QLabel *hint;
+    DetailsPanel *details;
+};
+
 class WritingPage : public WizardPage {
 public:
-    WritingPage(MyStatefulWidgetState &state, QWidget *parent)
-        : WizardPage(Content::Scrolling, parent), m_normal(new QWidget(this)),
-          m_failure(new QWidget(this)), m_message(pageText({}, m_normal, true)) {
+    explicit WritingPage(QWidget *parent)
+        : WizardPage(Content::Scrolling, parent), m_message(pageText({}, this, true)) {
         m_message->setObjectName(QStringLiteral("writeMessage"));
+        m_normal = makeVariant(QStringLiteral("writingNormal"), {m_message}, normalLogHeight);
 
-        QWidget *normal = m_normal;
-        normal->setObjectName(QStringLiteral("writingNormal"));
-        auto *normalLayout = new QVBoxLayout(normal);
-        normalLayout->setContentsMargins(0, 0, 0, 0);
-        normalLayout->addWidget(m_message);
-        m_normalDetails = new DetailsPanel(normalLogHeight, state, normal);
-        normalLayout->addWidget(m_normalDetails);
+        QLabel *result = pageText(writingtexts::failureResult, this, true);
+        result->setObjectName(QStringLiteral("failureResult"));
+        QLabel *advice = pageText(writingtexts::failureAdvice, this);
+        advice->setObjectName(QStringLiteral("failureAdvice"));
+        m_failure =
+            makeVariant(QStringLiteral("writingFailure"), {result, advice}, failureLogHeight);
 
-        QWidget *failure = m_failure;
-        failure->setObjectName(QStringLiteral("writingFailure"));
-        auto *failureLayout = new QVBoxLayout(failure);
-        failureLayout->setContentsMargins(0, 0, 0, 0);
-        failureLayout->addWidget(
-            pageText(QStringLiteral("ファームウェアの書き込みに失敗しました。"), failure, true));
-        failureLayout->addWidget(pageText(
-            checkList + QStringLiteral("上記の項目を確認したら「戻る」ボタンを押して再度ファーム"
-                                       "ウェアを書き込んでください。"),
-            failure));
-        m_failureDetails = new DetailsPanel(failureLogHeight, state, failure);
-        failureLayout->addWidget(m_failureDetails);
-
-        addContent(normal);
-        addContent(failure);
+        addContent(m_normal.box);
+        addContent(m_failure.box);
     }
 
-    void refresh(MyStatefulWidgetState &state) override {
+    void refresh(const MyStatefulWidgetState &state) override {
         const bool failed = writingVariant(avrdudeReturnCode) == WritingVariant::Failure;
         setHeaderDescription(headerDescription(
-            state, 5, failed ? QStringLiteral("書き込み失敗") : state.writeHeaderText));
+            state, Step::Writing, failed ? writingtexts::failureTitle : state.writeHeaderText));
         m_message->setText(state.writeMessage);
         // A hidden variant takes no room in the layout, so it cannot make the shown one scroll.
-        m_normal->setVisible(!failed);
-        m_failure->setVisible(failed);
-        // Only the shown variant keeps its log box up to date; the other catches up when shown.
-        (failed ? m_failureDetails : m_normalDetails)->refresh(state);
+        m_normal.box->setVisible(!failed);
+        m_failure.box->setVisible(failed);
+        // Only the shown variant is kept up to date; the other catches up when shown.
+        const WritingVariantWidgets &shown = failed ? m_failure : m_normal;
+        showAdvisory(shown.hint, state.writeHint);
+        shown.details->refresh(state);
     }
 
 private:
-    QWidget *m_normal;
-    QWidget *m_failure;
+    WritingVariantWidgets makeVariant(const QString &name, const QList<QLabel *> &texts,
+                                      int logHeight) {
+        auto *box = new QWidget(this);
+        box->setObjectName(name);
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (QLabel *text : texts) {
+            text->setParent(box);
+            layout->addWidget(text);
+        }
+        QLabel *hint = advisoryText(QStringLiteral("writeHint"), box);
+        layout->addWidget(hint);
+        auto *details = new DetailsPanel(logHeight, this, box);
+        layout->addWidget(details);
+        return {box, hint, details};
+    }
+
     QLabel *m_message;
-    DetailsPanel *m_normalDetails;
-    DetailsPanel *m_failureDetails;
+    WritingVariantWidgets m_normal;
+    WritingVariantWidgets m_failure;
 };
 
 class EndPage : public WizardPage {
@@ -242,21 +282,36 @@ public:
             this));
     }
 
-    void refresh(MyStatefulWidgetState &state) override {
-        setHeaderDescription(headerDescription(state, 6, QStringLiteral("完了")));
+    void refresh(const MyStatefulWidgetState &state) override {
+        setHeaderDescription(headerDescription(state, Step::End, QStringLiteral("完了")));
     }
 };
 
-} // namespace
-
-QList<WizardPage *> buildStepPages(MyStatefulWidgetState &state, QWidget *parent) {
-    return {new IntroPage(parent),     new PreparationPage(parent),    new ConnectionPage(parent),
-            new DetectionPage(parent), new WritingPage(state, parent), new EndPage(parent)};
+WizardPage *pageFor(Step step, QWidget *parent) {
+    switch (step) {
+    case Step::Introduction:
+        return new IntroPage(parent);
+    case Step::Preparation:
+        return new PreparationPage(parent);
+    case Step::Connection:
+        return new ConnectionPage(parent);
+    case Step::Detection:
+        return new DetectionPage(parent);
+    case Step::Writing:
+        return new WritingPage(parent);
+    case Step::End:
+        break;
+    }
+    return new EndPage(parent);
 }
 
-QStringList stepTitles() {
-    return {QStringLiteral("はじめに"), QStringLiteral("準備"),     QStringLiteral("接続"),
-            QStringLiteral("検出"),     QStringLiteral("書き込み"), QStringLiteral("終了")};
+} // namespace
+
+QList<WizardPage *> buildStepPages(QWidget *parent) {
+    QList<WizardPage *> pages;
+    for (const StepDefinition &definition : stepTable())
+        pages.append(pageFor(definition.step, parent));
+    return pages;
 }
 
 } // namespace pemora

@@ -1,9 +1,9 @@
 #include "decryptfile.h"
 
 #include "common/console.h"
-#include "common/sharedvariables.h"
-#include "file_cryptor.h"
-#include "payload/privateworkdirectory.h"
+#include "cryptor/file_cryptor.h"
+#include "privateworkdirectory.h"
+#include "workdirectory.h"
 
 namespace pemora {
 

@@ -1,6 +1,8 @@
 #include "common/sharedvariables.h"
-#include "cryptor/decryptfile.h"
+#include "payload/assetnames.h"
+#include "payload/decryptfile.h"
 #include "payload/staging.h"
+#include "payload/workdirectory.h"
 #include "taskoutcome.h"
 
 #include <QFile>

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pageframe.h"
+#include "steps.h"
+
+#include <QList>
+
+namespace pemora {
+
+class MyStatefulWidgetState;
+
+// A page of the wizard. Pages hold no state of their own: every refresh sets their widgets from
+// the wizard state and the shared variables, which they only read. What the user does on a page
+// leaves it as a signal.
+class WizardPage : public PageFrame {
+    Q_OBJECT
+
+public:
+    using PageFrame::PageFrame;
+
+    virtual void refresh(const MyStatefulWidgetState &state) = 0;
+
+Q_SIGNALS:
+    // The details switch of the writing page was turned on or off.
+    void detailsToggled(bool on);
+};
+
+// A page for every step, in the order of the step table.
+QList<WizardPage *> buildStepPages(QWidget *parent);
+
+} // namespace pemora

@@ -1,0 +1,129 @@
+#include "writingpresenter.h"
+
+#include "common/console.h"
+#include "common/sharedvariables.h"
+#include "mystatefulwidgetstate.h"
+#include "writingtexts.h"
+
+namespace pemora {
+
+namespace {
+
+constexpr qsizetype longestDots = 5;
+constexpr double writingStartedRatio = 0.5;
+constexpr double progressMarkStep = 0.01;
+
+// The group most distributions give the serial ports when the owner cannot be read.
+const QString usualPortGroup = QStringLiteral("dialout");
+
+QString failureMessageFor(AvrdudeResult result) {
+    using namespace writingtexts;
+    switch (result) {
+    case AvrdudeResult::UsbConnectionLost:
+        return usbConnectionLostMessage;
+    case AvrdudeResult::AvrdudeTooOld:
+        return avrdudeTooOldMessage;
+    case AvrdudeResult::DeviceNotAnswering:
+        return deviceNotAnsweringMessage;
+    case AvrdudeResult::Succeeded:
+    case AvrdudeResult::Failed:
+        break;
+    }
+    return startOverMessage;
+}
+
+} // namespace
+
+void WritingPresenter::showStarting() {
+    avrdudeLog.clear();
+    avrdudeReturnCode.clear();
+    m_state.writeHeaderText = writingtexts::writingTitle;
+    m_state.writeHint.clear();
+    m_state.nextEnabled = false;
+    m_state.backEnabled = false;
+}
+
+void WritingPresenter::showStartFailed() {
+    m_state.setState([this] {
+        m_state.writeHeaderText = writingtexts::errorTitle;
+        m_state.writeMessage = writingtexts::couldNotStartMessage;
+    });
+}
+
+void WritingPresenter::showNoPort() {
+    m_state.setState([this] {
+        avrdudeLog.assign(writingtexts::noPortLog);
+        sendBack(writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
+}
+
+void WritingPresenter::showNotRunnable() {
+    m_state.setState(
+        [this] { sendBack(writingtexts::errorTitle, writingtexts::startOverMessage); });
+}
+
+void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
+    m_state.setState([&] { avrdudeLog.append(progress.text); });
+    if (progress.writingStarted)
+        m_state.setState([this] { m_state.progressRatio = writingStartedRatio; });
+    if (progress.progressMark) {
+        m_dots.append(u'.');
+        if (m_dots.size() > longestDots)
+            m_dots = QStringLiteral(".");
+        m_state.setState([this] {
+            m_state.progressRatio += progressMarkStep;
+            m_state.writeMessage = writingtexts::writingMessage + m_dots;
+        });
+    }
+}
+
+void WritingPresenter::showOutcome(int exitCode, const AvrdudeOutcome &outcome,
+                                   const QString &portGroup) {
+    const QString hint = hintFor(outcome.portProblem, portGroup);
+    m_state.setState([&] {
+        avrdudeReturnCode = QString::number(exitCode);
+        avrdudeLog.append(QStringLiteral("\nReturn Code:") + avrdudeReturnCode);
+        if (outcome.result == AvrdudeResult::Succeeded) {
+            m_state.writeHeaderText = writingtexts::doneTitle;
+            m_state.writeMessage = writingtexts::doneMessage;
+            m_state.nextEnabled = true;
+            debugLine(QStringLiteral("Upload firmware. Done."));
+            return;
+        }
+        m_state.writeHint = hint;
+        sendBack(writingtexts::failedTitle, failureMessageFor(outcome.result));
+    });
+    if (!hint.isEmpty())
+        debugLine(QStringLiteral("Hint: ") + hint);
+}
+
+void WritingPresenter::showEarlyEnd(const QString &reason) {
+    m_state.setState([&] {
+        if (!avrdudeLog.text().isEmpty() && !avrdudeLog.text().endsWith(u'\n'))
+            avrdudeLog.append(QStringLiteral("\n"));
+        avrdudeLog.append(reason);
+        sendBack(writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
+}
+
+QString WritingPresenter::hintFor(PortProblem problem, const QString &portGroup) {
+    switch (problem) {
+    case PortProblem::PermissionDenied:
+        return writingtexts::permissionHint.arg(portGroup.isEmpty() ? usualPortGroup : portGroup);
+    case PortProblem::Busy:
+        return writingtexts::busyHint;
+    case PortProblem::Missing:
+        return writingtexts::missingHint;
+    case PortProblem::None:
+        break;
+    }
+    return {};
+}
+
+void WritingPresenter::sendBack(const QString &title, const QString &message) {
+    m_state.writeHeaderText = title;
+    m_state.writeMessage = message;
+    m_state.backEnabled = true;
+}
+
+} // namespace pemora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+namespace pemora::writingtexts {
+
+// Every text of the writing page, in one place.
+
+// Titles and status lines of the normal variant, set as the write goes.
+inline const QString writingTitle = QStringLiteral("書き込み中");
+inline const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
+inline const QString doneTitle = QStringLiteral("書き込み完了");
+inline const QString doneMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
+inline const QString failedTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
+inline const QString errorTitle = QStringLiteral("エラーが発生しました");
+
+inline const QString startOverMessage =
+    QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
+// What the press that could not even start the write says; shorter than the others.
+inline const QString couldNotStartMessage =
+    QStringLiteral("戻るを押下しはじめからやり直してください。");
+inline const QString usbConnectionLostMessage = QStringLiteral(
+    "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。");
+inline const QString avrdudeTooOldMessage =
+    QStringLiteral("古いavrdudeのバージョンです。戻るボタンを押下しはじめからやり直してください。");
+inline const QString deviceNotAnsweringMessage =
+    QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
+
+// The log's text when no port was found to write to.
+inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
+
+// The failure variant, shown once avrdude has exited with anything but 0.
+inline const QString failureTitle = QStringLiteral("書き込み失敗");
+inline const QString failureResult = QStringLiteral("ファームウェアの書き込みに失敗しました。");
+// The checks before trying again; the detection page's failure variant opens with them too.
+inline const QString deviceChecks =
+    QStringLiteral("• Pemora01の電源がオンになっていることを確認してください。(ツルが開いている) \n"
+                   "• USBケーブルがしっかり接続されていることを確認してください。\n\n");
+inline const QString failureAdvice =
+    deviceChecks + QStringLiteral("上記の項目を確認したら「戻る」ボタンを押して再度ファームウェアを"
+                                  "書き込んでください。");
+
+inline const QString detailsLabel = QStringLiteral("詳細表示");
+
+// The hints for a port that avrdude could not use; %1 is the group that may open the port.
+inline const QString permissionHint = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。ユーザーを %1 グループに追加し（sudo usermod "
+    "-aG %1 $USER）、ログインし直してから、もう一度お試しください。");
+inline const QString busyHint = QStringLiteral(
+    "ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニターなど、ポートを使う"
+    "アプリケーションを閉じてから、もう一度お試しください。");
+inline const QString missingHint = QStringLiteral(
+    "ヒント: "
+    "デバイスが見つかりません。USBケーブルを抜き差ししてから、はじめからやり直してください。");
+
+} // namespace pemora::writingtexts
