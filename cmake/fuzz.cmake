@@ -7,8 +7,11 @@ option(PEMORA_FUZZ "Build only the fuzz targets of tests/fuzz (needs clang and l
 
 # Every library a fuzz target links is instrumented for coverage and checked by the sanitizers;
 # undefined behaviour ends the run at once, so libFuzzer sees it as a crash and keeps the input.
+# UBSan's check of indirect calls' function types is left out: with coverage instrumentation,
+# clang 14 cannot assemble it in coroutines ("Cannot represent a difference across sections").
 set(PEMORA_FUZZ_SANITIZER_FLAGS
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
 
 if(PEMORA_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
