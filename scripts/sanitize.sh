@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer (GCC) in a build directory of their own, and runs the whole test suite
 # there, the end-to-end tests with the real avrdude included. The first error a sanitizer finds
 # ends the test program that hit it, with the report on its standard error.
+# Usage: scripts/sanitize.sh [ctest arguments...]   (for example -R tst_versioncheck)
 # The build directory is PEMORA_SANITIZE_BUILD_DIR (default: build-sanitize/).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,6 +20,6 @@ echo "Sanitized build ready after $((SECONDS - started)) s"
 
 cd "$build_dir"
 status=0
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 || status=$?
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 "$@" || status=$?
 echo "Sanitized build and test run took $((SECONDS - started)) s"
 exit "$status"
