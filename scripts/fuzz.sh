@@ -36,7 +36,7 @@ while read -r name program options; do
     status=0
     # shellcheck disable=SC2086 # the options are separate words
     "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
-        -artifact_prefix="$findings/" $options "$corpus" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$findings/" $options "$corpus" </dev/null >"$log" 2>&1 || status=$?
 
     runs=$(awk '/stat::number_of_executed_units:/ { print $2 }' "$log")
     speed=$(awk '/stat::average_exec_per_sec:/ { print $2 }' "$log")
