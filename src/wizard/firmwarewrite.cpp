@@ -92,7 +92,8 @@ QCoro::Task<> writeFirmware(WriteTarget &target, std::optional<QString> port) {
     }
 
     // Held until the outcome is shown, however the write ends.
-    const QDBusUnixFileDescriptor awake = co_await target.state().sleepInhibitor().hold();
+    const std::shared_ptr<SleepInhibitor> inhibitor = target.state().sleepInhibitor();
+    const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
     // Registered right before avrdude starts, with no turn of the event loop in between, so
     // that a stop can never come before the process it is meant to end.
     target.state().setWriteStopper([&shell] { return shell.stop(); });

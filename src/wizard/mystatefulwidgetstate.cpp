@@ -19,7 +19,7 @@ bool buttonEnabled(const MyStatefulWidgetState &state, StepperElement::Kind kind
 } // namespace
 
 MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
-    : QObject(parent), m_sleepInhibitor(std::make_unique<SleepInhibitor>()) {}
+    : QObject(parent), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {}
 
 MyStatefulWidgetState::~MyStatefulWidgetState() {
     stopWrite();

@@ -86,9 +86,10 @@ public:
     // callable ends the registration.
     void setWriteStopper(std::function<bool()> stop);
 
-    // Keeps the machine awake while avrdude writes. Replaceable, so that tests can point it at a
-    // login manager of their own.
-    SleepInhibitor &sleepInhibitor() { return *m_sleepInhibitor; }
+    // Keeps the machine awake while avrdude writes. Shared, so that a write waiting for the login
+    // manager keeps it even when the state goes meanwhile. Replaceable, so that tests can point it
+    // at a login manager of their own.
+    std::shared_ptr<SleepInhibitor> sleepInhibitor() const { return m_sleepInhibitor; }
     void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 
 Q_SIGNALS:
@@ -103,7 +104,7 @@ private:
     int m_stagingRuns = 0;
     StepAction m_stepAction;
     std::function<bool()> m_stopWrite;
-    std::unique_ptr<SleepInhibitor> m_sleepInhibitor;
+    std::shared_ptr<SleepInhibitor> m_sleepInhibitor;
 };
 
 } // namespace pemora

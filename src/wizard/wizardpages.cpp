@@ -78,21 +78,20 @@ public:
     }
 };
 
-// The pages whose next button looks at the serial ports; when it cannot, they say why.
+// The pages whose next button looks at the serial ports; when it cannot, they say why on top,
+// where the user looks after the press.
 class PortPage : public WizardPage {
 public:
     PortPage(Step step, const QString &title, QWidget *parent)
         : WizardPage(Content::Scrolling, parent), m_step(step), m_title(title),
-          m_notice(advisoryText(QStringLiteral("portNotice"), this)) {}
+          m_notice(advisoryText(QStringLiteral("portNotice"), this)) {
+        addContent(m_notice);
+    }
 
     void refresh(const MyStatefulWidgetState &state) override {
         setHeaderDescription(headerDescription(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
     }
-
-protected:
-    // Adds the notice under the instructions; called last by each page.
-    void addNotice() { addContent(m_notice); }
 
 private:
     Step m_step;
@@ -116,7 +115,6 @@ public:
             QStringLiteral(":/assets/images/STEP2-2.png"), 150,
             QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"), this));
         addContent(pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
-        addNotice();
     }
 };
 
@@ -130,7 +128,6 @@ public:
             QStringLiteral(":/assets/images/STEP3_mac.png"), 300,
             QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
         addContent(pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
-        addNotice();
     }
 };
 

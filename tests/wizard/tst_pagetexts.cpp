@@ -107,11 +107,11 @@ private Q_SLOTS:
                })
             << QStringList{"STEP\n2",
                            "**準備",
+                           "シリアルポートを確認できませんでした。理由。",
                            "1. ツルを開いてPemora01の電源を入れてください。",
                            "2. PCにUSBケーブルを接続してください。\n（Pemora01にはまだUSBケーブルを"
                            "接続しないでください）",
-                           "3. 準備が完了したら「次へ」を押してください。",
-                           "シリアルポートを確認できませんでした。理由。"};
+                           "3. 準備が完了したら「次へ」を押してください。"};
         QTest::newRow("connection")
             << Prepare([](MyStatefulWidgetState &state) { state.currentStep = Step::Connection; })
             << QStringList{"STEP\n3", "**接続",

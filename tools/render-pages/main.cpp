@@ -88,6 +88,7 @@ QList<Shot> shots() {
         {"3-connection-port-notice",
          [](auto &state) {
              state.currentStep = Step::Connection, state.progressRatio = 0.4;
+             state.nextEnabled = true;
              state.writeHint.clear();
              avrdudeLog.clear(), avrdudeReturnCode.clear();
              state.portNotice =
