@@ -2,9 +2,8 @@
 
 #include "common/error.h"
 #include "common/wholefile.h"
-#include "ctrcipher.h"
+#include "decryptpayload.h"
 #include "keymaterial.h"
-#include "pkcs7.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,22 +33,12 @@ QCoro::Task<QString> FileCryptor::decrypt(const QString &input, const QString &o
     if (!inputExists) {
         throw Error(QStringLiteral("Input file not found."));
     }
-    writeWholeFile(outputPath, decryptPayload(readWholeFile(inputPath)));
+    writeWholeFile(outputPath, decryptPayload(key, iv, readWholeFile(inputPath)));
     co_return outputPath;
 }
 
 QString FileCryptor::underBaseDirectory(const QString &path) const {
     return QDir::isAbsolutePath(path) ? path : baseDirectory + u'/' + path;
-}
-
-QByteArray FileCryptor::decryptPayload(const QByteArray &payload) const {
-    if (payload.isEmpty()) {
-        throw Error(QStringLiteral("Input data is empty: a payload holds at least one block"));
-    }
-    if (payload.size() % aesBlockSize != 0) {
-        throw Error(QStringLiteral("Input data length must be a multiple of cipher's block size"));
-    }
-    return pkcs7Unpad(aes256Ctr(key, iv, payload));
 }
 
 } // namespace pemora

@@ -27,7 +27,6 @@ public:
 
 private:
     QString underBaseDirectory(const QString &path) const;
-    QByteArray decryptPayload(const QByteArray &payload) const;
 };
 
 } // namespace pemora

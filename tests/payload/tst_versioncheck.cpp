@@ -53,6 +53,9 @@ private Q_SLOTS:
             << QStringLiteral(u"Pemora01_V\u0661\u0662\u0660\u0660.enc") << QString();
         QTest::newRow("a full-width digit bounds an ASCII run")
             << QStringLiteral(u"Pemora01_V\uff11200.enc") << QStringLiteral("2.0.0");
+        QTest::newRow("characters beyond 16 bits bound the run")
+            << QStringLiteral(u"Pemora01_V\U0001F6001200\U0001F600.enc")
+            << QStringLiteral("1.2.00");
     }
 
     void versionOfName() {

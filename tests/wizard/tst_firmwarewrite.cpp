@@ -44,8 +44,21 @@ bool stageAvrdude(const QByteArray &script) {
                              test::argumentRecorder("arguments") + script, false);
 }
 
-QCoro::Task<> stageWhenOpened(QTimer &gate, QByteArray script) {
-    co_await qCoro(&gate, &QTimer::timeout);
+// Opens once the event loop runs. A signal of its own rather than QTimer::timeout: QCoro's signal
+// awaiter binds every argument of the signal, and a private signal's tag argument is emitted as a
+// null pointer, which UBSan rightly reports.
+class Gate : public QObject {
+    Q_OBJECT
+
+public:
+    void openSoon() { QTimer::singleShot(0, this, &Gate::opened); }
+
+Q_SIGNALS:
+    void opened();
+};
+
+QCoro::Task<> stageWhenOpened(Gate &gate, QByteArray script) {
+    co_await qCoro(&gate, &Gate::opened);
     if (!stagePayloads() || !stageAvrdude(script))
         throw Error(QStringLiteral("staging in the test failed"));
 }
@@ -231,11 +244,10 @@ void TestFirmwareWrite::portNameReachesAvrdudeUnchanged() {
 void TestFirmwareWrite::writeWaitsForStaging() {
     // Nothing is staged until the gate opens, which can only happen once the write has started
     // and the event loop runs: a write that did not wait would find no payload and fail.
-    QTimer gate;
-    gate.setSingleShot(true);
+    Gate gate;
     startDetached(
         [this, &gate] { return m_state->runStaging(stageWhenOpened(gate, successfulRun)); });
-    gate.start(0);
+    gate.openSoon();
 
     QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
 

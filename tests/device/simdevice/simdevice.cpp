@@ -34,6 +34,13 @@ bool SimDevice::start(int timeoutMs) {
          QStringLiteral("--unplug-after-pages"), QString::number(m_unplugAfterPages)});
     // The simulator's own complaints belong in the test log.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that hands the shim to the program's avrdude through its own environment must not
+    // hand it to the simulator too: the shim belongs in avrdude alone, and an instrumented
+    // simulator refuses to start behind a preloaded library.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    environment.remove(QStringLiteral("PTYSHIM_UNPLUG_MARKER"));
+    m_process.setProcessEnvironment(environment);
     m_process.start();
     const QDeadlineTimer deadline(timeoutMs);
     while (!m_process.canReadLine()) {

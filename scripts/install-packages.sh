@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs that are missing, and nothing else.
+# Usage: scripts/install-packages.sh [more packages...]   (for example the fuzz build's clang)
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev
+    libssl-dev openssl
+    libserialport-dev libserialport0
+    avrdude
+    fonts-noto-cjk
+    # For the tests: a private bus for the stand-in login manager, the validators of the launcher
+    # entry and the AppStream metadata, and what CPack and the package test use.
+    dbus-daemon desktop-file-utils appstream dpkg-dev binutils
+    "$@"
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "Installing missing packages: ${missing[*]}"
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
