@@ -178,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(!question());
     }
 
+    // An avrdude that outlives even being killed (stuck in the kernel on a dying port) must not
+    // be left behind: the program quits only once the write has seen it end.
+    void quittingWaitsForAnAvrdudeThatWillNotEnd() {
+        int stops = 0;
+        state().setWriteStopper([&stops] {
+            ++stops;
+            return false;
+        });
+        QVERIFY(!m_window->close());
+        QVERIFY(question());
+
+        QTest::mouseClick(question()->findChild<QAbstractButton *>("quitButton"), Qt::LeftButton);
+        QCOMPARE(stops, 1);
+        QVERIFY(!m_exitStatus);
+
+        state().setWriteStopper({});
+        QCOMPARE(m_exitStatus.value_or(-1), MainWindow::quitDuringWriteStatus);
+    }
+
     void quittingStopsAvrdudeAndEndsTheProgram() {
         // A device that never answers keeps avrdude trying for about a minute.
         SimDevice device(SimDevice::Mode::Silent);
