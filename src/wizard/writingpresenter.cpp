@@ -44,10 +44,9 @@ void WritingPresenter::showStarting() {
 }
 
 void WritingPresenter::showStartFailed() {
-    m_state.setState([this] {
-        m_state.writeHeaderText = writingtexts::errorTitle;
-        m_state.writeMessage = writingtexts::couldNotStartMessage;
-    });
+    // The message asks for "戻る", so it must be there to press.
+    m_state.setState(
+        [this] { sendBack(writingtexts::errorTitle, writingtexts::couldNotStartMessage); });
 }
 
 void WritingPresenter::showNoPort() {

@@ -18,7 +18,7 @@ public:
     // directly; the advance to the writing page redraws.
     void showStarting();
 
-    // The write could not even be started.
+    // The write could not even be started: the user is sent back.
     void showStartFailed();
 
     // No port to write to: the log says so and the user is sent back.

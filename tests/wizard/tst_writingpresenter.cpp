@@ -203,6 +203,16 @@ private Q_SLOTS:
         QVERIFY(qFuzzyCompare(m_state->progressRatio, 1.1));
     }
 
+    void writeThatCannotStartOffersTheWayBack() {
+        m_presenter->showStartFailed();
+
+        QCOMPARE(m_state->writeHeaderText, errorTitle);
+        QCOMPARE(m_state->writeMessage,
+                 QStringLiteral("戻るを押下しはじめからやり直してください。"));
+        QVERIFY(m_state->backEnabled);
+        QVERIFY(!m_state->nextEnabled);
+    }
+
     void earlyEndPutsTheReasonOnALineOfItsOwn_data() {
         QTest::addColumn<QString>("logBefore");
         QTest::addColumn<QString>("logAfter");
