@@ -22,7 +22,35 @@ MyStatefulWidgetState *wizardState(const QMainWindow &window) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {}
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+    connect(&m_interrupts, &InterruptSignals::interrupted, this, &MainWindow::interruptTheWrite);
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+    // Start-up puts the wizard in before it shows the window.
+    watchTheWizardsWrites();
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::watchTheWizardsWrites() {
+    MyStatefulWidgetState *state = wizardState(*this);
+    if (!state || m_watchingWrites)
+        return;
+    m_watchingWrites = true;
+    connect(state, &MyStatefulWidgetState::writeInProgressChanged, this, [this](bool running) {
+        if (running)
+            m_interrupts.arm();
+        else
+            m_interrupts.disarm();
+    });
+}
+
+void MainWindow::interruptTheWrite(int signalNumber) {
+    debugLine(QStringLiteral("%1 received during the write: the write is interrupted and the "
+                             "firmware is not completely written. Update the Pemora01 again.")
+                  .arg(InterruptSignals::signalName(signalNumber)));
+    quitTheWrite();
+}
 
 void MainWindow::closeEvent(QCloseEvent *event) {
     const MyStatefulWidgetState *state = wizardState(*this);

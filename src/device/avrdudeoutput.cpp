@@ -1,7 +1,6 @@
 #include "avrdudeoutput.h"
 
-#include <QStringList>
-#include <algorithm>
+#include <QStringTokenizer>
 #include <utility>
 
 namespace pemora {
@@ -17,14 +16,19 @@ const std::pair<QString, AvrdudeResult> knownFailures[] = {
     {QStringLiteral("programmer is not responding"), AvrdudeResult::DeviceNotAnswering},
 };
 
-// What the operating system said when avrdude could not open the port ("cannot open port <name>:
-// <system error>"), in the order in which they are tried; every phrase of a row must be there.
-const std::pair<QStringList, PortProblem> portProblems[] = {
-    {{QStringLiteral("Permission denied")}, PortProblem::PermissionDenied},
-    {{QStringLiteral("Device or resource busy")}, PortProblem::Busy},
-    {{QStringLiteral("cannot open port"), QStringLiteral("No such file or directory")},
-     PortProblem::Missing},
+// avrdude's line when it cannot open the port: "cannot open port <name>: <system error>". Only
+// such a line speaks of the port; the same system error elsewhere is about something else.
+const QString cannotOpenPort = QStringLiteral("cannot open port");
+
+// What the operating system said on that line, in the order in which they are tried.
+const std::pair<QString, FailureCause> portProblems[] = {
+    {QStringLiteral("Permission denied"), FailureCause::PortPermissionDenied},
+    {QStringLiteral("Device or resource busy"), FailureCause::PortBusy},
+    {QStringLiteral("No such file or directory"), FailureCause::PortMissing},
 };
+
+// avrdude's verdict when the flash read back after the write differs from the image.
+const QString verificationMismatch = QStringLiteral("verification mismatch");
 
 AvrdudeResult resultOf(int exitCode, const QString &log) {
     if (exitCode != 0)
@@ -39,15 +43,24 @@ AvrdudeResult resultOf(int exitCode, const QString &log) {
     return AvrdudeResult::Succeeded;
 }
 
-PortProblem portProblemIn(const QString &log) {
-    for (const auto &[phrases, problem] : portProblems) {
-        const bool allThere =
-            std::all_of(phrases.begin(), phrases.end(),
-                        [&log](const QString &phrase) { return log.contains(phrase); });
-        if (allThere)
-            return problem;
+FailureCause portProblemOn(QStringView line) {
+    if (!line.contains(cannotOpenPort))
+        return FailureCause::None;
+    for (const auto &[phrase, cause] : portProblems) {
+        if (line.contains(phrase))
+            return cause;
     }
-    return PortProblem::None;
+    return FailureCause::None;
+}
+
+FailureCause causeIn(const QString &log) {
+    for (const QStringView line : QStringTokenizer(log, u'\n')) {
+        if (const FailureCause cause = portProblemOn(line); cause != FailureCause::None)
+            return cause;
+    }
+    if (log.contains(verificationMismatch))
+        return FailureCause::VerificationMismatch;
+    return FailureCause::None;
 }
 
 } // namespace
@@ -65,7 +78,9 @@ QString decodeAvrdudeOutput(const QByteArray &chunk) {
 AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk) {
     AvrdudeProgress progress;
     progress.text = decodeAvrdudeOutput(chunk);
-    progress.writingStarted = progress.text.contains(QStringLiteral("Writing"));
+    const qsizetype lastWriting = progress.text.lastIndexOf(QStringLiteral("Writing"));
+    progress.writingStarted = lastWriting >= 0;
+    progress.readingStarted = progress.text.lastIndexOf(QStringLiteral("Reading")) > lastWriting;
     progress.progressMark = progress.text.contains(u'#');
     return progress;
 }
@@ -74,7 +89,7 @@ AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log) {
     AvrdudeOutcome outcome;
     outcome.result = resultOf(exitCode, log);
     if (outcome.result != AvrdudeResult::Succeeded)
-        outcome.portProblem = portProblemIn(log);
+        outcome.cause = causeIn(log);
     return outcome;
 }
 

@@ -11,6 +11,9 @@ struct AvrdudeProgress {
     QString text;
     // "Writing": the flash write has begun.
     bool writingStarted = false;
+    // "Reading" after any "Writing" of this chunk: avrdude reads memory back, which after the
+    // flash write has begun means it verifies what it wrote.
+    bool readingStarted = false;
     // "#": a progress mark of the flash write; a chunk with many counts once.
     bool progressMark = false;
 };
@@ -24,18 +27,20 @@ enum class AvrdudeResult {
     DeviceNotAnswering,
 };
 
-// What avrdude's output says about the serial port itself, when it could not use it.
-enum class PortProblem {
+// What avrdude's output says about why a run failed, beyond the result: the serial port could
+// not be used, or the flash read back differs from what was written.
+enum class FailureCause {
     None,
-    PermissionDenied,
-    Busy,
-    Missing,
+    PortPermissionDenied,
+    PortBusy,
+    PortMissing,
+    VerificationMismatch,
 };
 
 struct AvrdudeOutcome {
     AvrdudeResult result = AvrdudeResult::Failed;
-    // Only a failed run names a port problem.
-    PortProblem portProblem = PortProblem::None;
+    // Only a failed run names a cause.
+    FailureCause cause = FailureCause::None;
 
     friend bool operator==(const AvrdudeOutcome &, const AvrdudeOutcome &) = default;
 };

@@ -23,12 +23,29 @@ constexpr QStringView librarySuffix = u".so";
 constexpr QStringView standardFileName = u"libserialport.so.0";
 #endif
 
+QString loaderError() {
+    const char *message = dlerror();
+    return message ? QString::fromLocal8Bit(message) : QString();
+}
+
+// Whether a failed dlopen of location found no file at all, rather than one it could not load. A
+// path is looked at directly. For a name that the loader searches for, the loader names the file
+// it failed on: the name as given when it found none, the path of the file it found otherwise
+// (or the name of a missing dependency).
+bool nothingFound(const QString &location, const QString &loaderMessage) {
+    if (location.contains(u'/'))
+        return !QFileInfo::exists(location);
+    return loaderMessage.startsWith(location + u':');
+}
+
 template <typename Function>
 void resolve(void *handle, const QString &location, const char *name, Function &function) {
+    dlerror();
     function = reinterpret_cast<Function>(dlsym(handle, name));
     if (!function)
         throw LibraryLoadError(QStringLiteral("The library %1 has no function %2")
-                                   .arg(location, QString::fromLatin1(name)));
+                                   .arg(location, QString::fromLatin1(name)),
+                               LibraryLoadError::Reason::Unusable, loaderError());
 }
 
 } // namespace
@@ -73,9 +90,14 @@ void SerialPortLibrary::load() {
     const QString location =
         SerialPortLibrary::location(qEnvironmentVariable("LIBSERIALPORT_PATH"));
     void *handle = dlopen(QFile::encodeName(location).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw LibraryLoadError(QStringLiteral("Cannot load libserialport from %1: %2")
-                                   .arg(location, QString::fromLocal8Bit(dlerror())));
+    if (!handle) {
+        const QString loaderMessage = loaderError();
+        throw LibraryLoadError(
+            QStringLiteral("Cannot load libserialport from %1: %2").arg(location, loaderMessage),
+            nothingFound(location, loaderMessage) ? LibraryLoadError::Reason::NotFound
+                                                  : LibraryLoadError::Reason::Unusable,
+            loaderMessage);
+    }
     auto unload = qScopeGuard([handle] { dlclose(handle); });
 
     Functions functions;

@@ -10,7 +10,23 @@ namespace pemora {
 // libserialport could not be loaded, or what was loaded is not libserialport.
 class LibraryLoadError : public Error {
 public:
-    using Error::Error;
+    enum class Reason {
+        // No file of that name was found.
+        NotFound,
+        // A file was found, but the loader could not load it or it lacks a function.
+        Unusable,
+    };
+
+    LibraryLoadError(const QString &message, Reason reason, const QString &loaderMessage)
+        : Error(message), m_reason(reason), m_loaderMessage(loaderMessage) {}
+
+    Reason reason() const { return m_reason; }
+    // What the system's loader said, as it said it.
+    QString loaderMessage() const { return m_loaderMessage; }
+
+private:
+    Reason m_reason;
+    QString m_loaderMessage;
 };
 
 // libserialport, opened at run time rather than linked, so that LIBSERIALPORT_PATH can choose

@@ -3,7 +3,9 @@
 #include "common/error.h"
 #include "workdirectory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
@@ -68,11 +70,15 @@ void securePrivateDirectory(const QString &path) {
 } // namespace
 
 void securePrivateWorkDirectory() {
-    QString workDirectoryPath = workDirectory();
+    const WorkDirectoryChoice choice = currentWorkDirectory();
+    QString workDirectoryPath = choice.path;
     // A trailing "/" would make the kernel follow a symbolic link in the last component.
     while (workDirectoryPath.size() > 1 && workDirectoryPath.endsWith(u'/')) {
         workDirectoryPath.chop(1);
     }
+    // The temporary directory exists from start-up on; the user's cache directory may not yet.
+    if (choice.movedOutOfTemporaryDirectory)
+        QDir().mkpath(QFileInfo(workDirectoryPath).path());
     securePrivateDirectory(workDirectoryPath);
     securePrivateDirectory(workDirectoryPath + QStringLiteral("/avrdude"));
 }

@@ -3,6 +3,7 @@
 #include "assetnames.h"
 #include "common/console.h"
 #include "common/error.h"
+#include "common/sharedvariables.h"
 #include "common/wholefile.h"
 #include "privateworkdirectory.h"
 #include "workdirectory.h"
@@ -49,6 +50,11 @@ QCoro::Task<QString> saveFileFromAssets(const QString &source, const QString &ta
 
 QCoro::Task<> stageAssets() {
     securePrivateWorkDirectory();
+    if (const WorkDirectoryChoice choice = currentWorkDirectory();
+        choice.movedOutOfTemporaryDirectory)
+        debugLine(QStringLiteral("The temporary directory %1 does not allow running programs; "
+                                 "working in %2 instead.")
+                      .arg(tempDirPath, choice.path));
     co_await saveFileFromAssets(avrdudeExecutableAsset, QStringLiteral("avrdude/avrdude"));
     const QString firmware = QStringLiteral("avrdude/") + firmwareAssetName;
     co_await saveFileFromAssets(firmware, firmware);

@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
+#include "device/avrdudecommand.h"
 #include "device/avrdudeoutput.h"
 #include "device/portgroup.h"
 #include "device/shellprocess.h"
@@ -26,19 +27,6 @@ QString clearName(const QString &assetName, const QString &extension) {
     QString name = assetName;
     name.replace(QStringLiteral(".enc"), extension);
     return name;
-}
-
-QStringList avrdudeCommand(const QString &port, const QString &firmwareFile) {
-    return {QStringLiteral("./avrdude"),
-            QStringLiteral("-Cavrdude.conf"),
-            QStringLiteral("-v"),
-            QStringLiteral("-V"),
-            QStringLiteral("-patmega3208"),
-            QStringLiteral("-carduino"),
-            QStringLiteral("-P") + port,
-            QStringLiteral("-b115200"),
-            QStringLiteral("-D"),
-            QStringLiteral("-Uflash:w:") + firmwareFile + QStringLiteral(":i")};
 }
 
 // Thrown when the state went away during the write: nothing is left to show the end on.

@@ -35,10 +35,11 @@ MyStatefulWidget::MyStatefulWidget(QWidget *parent)
     layout->addWidget(m_buttons);
 
     connect(m_buttons->nextButton(), &QPushButton::clicked, this,
-            [this] { runGuarded([this] { m_state->handleNext(); }); });
+            [this] { press([this] { m_state->handleNext(); }); });
     connect(m_buttons->backButton(), &QPushButton::clicked, this,
-            [this] { runGuarded([this] { m_state->handleBack(); }); });
-    connect(m_buttons->finishButton(), &QPushButton::clicked, this, [] { endApplication(0); });
+            [this] { press([this] { m_state->handleBack(); }); });
+    connect(m_buttons->finishButton(), &QPushButton::clicked, this,
+            [this] { press([] { endApplication(0); }); });
     connect(m_state, &MyStatefulWidgetState::rebuild, this, &MyStatefulWidget::rebuild);
     connect(m_state, &MyStatefulWidgetState::unsupportedFirmwareVersion, this,
             [this] { UnsupportedVersionDialog::showOver(this); });
@@ -56,6 +57,19 @@ void MyStatefulWidget::rebuild() {
     m_pages->setCurrentIndex(int(stepIndex(m_state->currentStep)));
     m_buttons->showElements(
         buildStepperButtons(m_state->currentStep, m_state->nextEnabled, m_state->backEnabled));
+}
+
+void MyStatefulWidget::press(const std::function<void()> &handle) {
+    const Step before = m_state->currentStep;
+    if (!m_pressFilter.accepts(shownStep(), before))
+        return;
+    runGuarded(handle);
+    if (m_state->currentStep != before)
+        m_pressFilter.pageChangedByPress();
+}
+
+Step MyStatefulWidget::shownStep() const {
+    return stepTable().at(m_pages->currentIndex()).step;
 }
 
 void MyStatefulWidget::showEvent(QShowEvent *event) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pressfilter.h"
+
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QStackedWidget;
 
@@ -26,17 +29,26 @@ public:
     // Sets every widget from the state; called for each coalesced rebuild request.
     void rebuild();
 
+    // Whether the page shown came up so recently, by a press, that a press now would be taken as
+    // the second click of a double click and ignored.
+    bool settling() const { return m_pressFilter.settling(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Hands a press of a button under the page to the state, when it is meant for the page shown.
+    void press(const std::function<void()> &handle);
+    Step shownStep() const;
+
     MyStatefulWidgetState *m_state;
     StepRow *m_stepRow;
     QStackedWidget *m_pages;
     QList<WizardPage *> m_pageList;
     ButtonRow *m_buttons;
     QWidget *m_watchedWindow = nullptr;
+    PressFilter m_pressFilter;
 };
 
 } // namespace pemora

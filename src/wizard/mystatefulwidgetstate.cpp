@@ -81,16 +81,24 @@ QCoro::Task<> MyStatefulWidgetState::moveFiles() {
 
 QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {
     ++m_stagingRuns;
+    m_stagingFailure = nullptr;
     const auto finished = qScopeGuard([this] {
         if (--m_stagingRuns == 0)
             Q_EMIT stagingIdle();
     });
-    co_await staging;
+    try {
+        co_await staging;
+    } catch (...) {
+        m_stagingFailure = std::current_exception();
+        throw;
+    }
 }
 
 QCoro::Task<> MyStatefulWidgetState::waitForStaging() {
     while (m_stagingRuns > 0)
         co_await qCoro(this, &MyStatefulWidgetState::stagingIdle);
+    if (m_stagingFailure)
+        std::rethrow_exception(m_stagingFailure);
 }
 
 bool MyStatefulWidgetState::stopWrite() {

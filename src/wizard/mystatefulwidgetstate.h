@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,7 +73,9 @@ public:
     // is how tests hold a staging run open.
     QCoro::Task<> runStaging(QCoro::Task<> staging);
 
-    // Completes once no staging run is in progress; at once when none runs.
+    // Completes once no staging run is in progress; at once when none runs. Throws the error of
+    // the last staging run when it failed: a write must not go on to report a missing file when
+    // the reason is why staging failed (a full disk, say).
     QCoro::Task<> waitForStaging();
 
     // Whether avrdude is writing right now.
@@ -102,6 +105,7 @@ Q_SIGNALS:
 private:
     bool m_rebuildPending = false;
     int m_stagingRuns = 0;
+    std::exception_ptr m_stagingFailure;
     StepAction m_stepAction;
     std::function<bool()> m_stopWrite;
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;

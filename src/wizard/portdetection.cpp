@@ -13,6 +13,7 @@ namespace {
 const QString noticeOpening = QStringLiteral("シリアルポートを確認できませんでした。");
 const QString missingLibrary = QStringLiteral(
     "libserialport が見つかりません（libserialport0 パッケージをインストールしてください）。");
+const QString unusableLibrary = QStringLiteral("libserialport を読み込めませんでした（%1）。");
 const QString listingFailed = QStringLiteral("ポートの一覧を取得できませんでした（%1）。");
 const QString probingFailed = QStringLiteral("ポート %1 を調べられませんでした（%2）。");
 
@@ -21,8 +22,10 @@ QString noticeForCurrentError(const QString &probedPort) {
     QString detail;
     try {
         throw;
-    } catch (const LibraryLoadError &) {
-        return noticeOpening + missingLibrary;
+    } catch (const LibraryLoadError &error) {
+        if (error.reason() == LibraryLoadError::Reason::NotFound)
+            return noticeOpening + missingLibrary;
+        return noticeOpening + unusableLibrary.arg(error.loaderMessage());
     } catch (const PortError &error) {
         detail = error.libraryMessage();
     } catch (const std::exception &error) {

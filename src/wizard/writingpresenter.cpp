@@ -63,22 +63,32 @@ void WritingPresenter::showNotRunnable() {
 
 void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     m_state.setState([&] { avrdudeLog.append(progress.text); });
-    if (progress.writingStarted)
+    if (progress.writingStarted) {
+        m_writingBegun = true;
         m_state.setState([this] { m_state.progressRatio = writingStartedRatio; });
+    }
+    if (progress.readingStarted && m_writingBegun && !m_verifying) {
+        m_verifying = true;
+        m_state.setState([this] { m_state.writeMessage = statusLine(); });
+    }
     if (progress.progressMark) {
         m_dots.append(u'.');
         if (m_dots.size() > longestDots)
             m_dots = QStringLiteral(".");
         m_state.setState([this] {
             m_state.progressRatio += progressMarkStep;
-            m_state.writeMessage = writingtexts::writingMessage + m_dots;
+            m_state.writeMessage = statusLine();
         });
     }
 }
 
+QString WritingPresenter::statusLine() const {
+    return (m_verifying ? writingtexts::verifyingMessage : writingtexts::writingMessage) + m_dots;
+}
+
 void WritingPresenter::showOutcome(int exitCode, const AvrdudeOutcome &outcome,
                                    const QString &portGroup) {
-    const QString hint = hintFor(outcome.portProblem, portGroup);
+    const QString hint = hintFor(outcome.cause, portGroup);
     m_state.setState([&] {
         avrdudeReturnCode = QString::number(exitCode);
         avrdudeLog.append(QStringLiteral("\nReturn Code:") + avrdudeReturnCode);
@@ -97,6 +107,7 @@ void WritingPresenter::showOutcome(int exitCode, const AvrdudeOutcome &outcome,
 }
 
 void WritingPresenter::showEarlyEnd(const QString &reason) {
+    debugLine(QStringLiteral("The write ended early: ") + reason);
     m_state.setState([&] {
         if (!avrdudeLog.text().isEmpty() && !avrdudeLog.text().endsWith(u'\n'))
             avrdudeLog.append(QStringLiteral("\n"));
@@ -105,15 +116,17 @@ void WritingPresenter::showEarlyEnd(const QString &reason) {
     });
 }
 
-QString WritingPresenter::hintFor(PortProblem problem, const QString &portGroup) {
-    switch (problem) {
-    case PortProblem::PermissionDenied:
+QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) {
+    switch (cause) {
+    case FailureCause::PortPermissionDenied:
         return writingtexts::permissionHint.arg(portGroup.isEmpty() ? usualPortGroup : portGroup);
-    case PortProblem::Busy:
+    case FailureCause::PortBusy:
         return writingtexts::busyHint;
-    case PortProblem::Missing:
+    case FailureCause::PortMissing:
         return writingtexts::missingHint;
-    case PortProblem::None:
+    case FailureCause::VerificationMismatch:
+        return writingtexts::verificationHint;
+    case FailureCause::None:
         break;
     }
     return {};

@@ -28,7 +28,8 @@ public:
     void showNotRunnable();
 
     // A chunk of avrdude's output: the log grows, "Writing" moves the ring to the middle, and each
-    // chunk with progress marks moves it on and cycles the dots of the status line.
+    // chunk with progress marks moves it on and cycles the dots of the status line. Once the
+    // write has begun, reading means verifying, and the status line says so.
     void showProgress(const AvrdudeProgress &progress);
 
     // avrdude has ended. portGroup is the group owning the port's device file, for the hint; empty
@@ -36,17 +37,21 @@ public:
     void showOutcome(int exitCode, const AvrdudeOutcome &outcome, const QString &portGroup);
 
     // The write ended before avrdude could decide: the reason goes into the log on a line of its
-    // own, and the user is sent back.
+    // own and onto the console, and the user is sent back.
     void showEarlyEnd(const QString &reason);
 
-    // The hint below a failed write's texts for a port problem; empty for none.
-    static QString hintFor(PortProblem problem, const QString &portGroup);
+    // The hint below a failed write's texts for what caused the failure; empty for none.
+    static QString hintFor(FailureCause cause, const QString &portGroup);
 
 private:
+    // The status line while avrdude writes or verifies, with the dots of the latest mark.
+    QString statusLine() const;
     void sendBack(const QString &title, const QString &message);
 
     MyStatefulWidgetState &m_state;
     QString m_dots = QStringLiteral(".");
+    bool m_writingBegun = false;
+    bool m_verifying = false;
 };
 
 } // namespace pemora

@@ -9,6 +9,8 @@ namespace pemora::writingtexts {
 // Titles and status lines of the normal variant, set as the write goes.
 inline const QString writingTitle = QStringLiteral("書き込み中");
 inline const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
+// While avrdude reads the flash back and compares it with the image.
+inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
 inline const QString doneTitle = QStringLiteral("書き込み完了");
 inline const QString doneMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
 inline const QString failedTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
@@ -52,5 +54,10 @@ inline const QString busyHint = QStringLiteral(
 inline const QString missingHint = QStringLiteral(
     "ヒント: "
     "デバイスが見つかりません。USBケーブルを抜き差ししてから、はじめからやり直してください。");
+
+// The hint when the flash read back differs from what was written.
+inline const QString verificationHint = QStringLiteral(
+    "ヒント: 書き込んだ内容を読み出して照合したところ、一致しませんでした。別のUSBケー"
+    "ブルやUSB端子に替えて、はじめからやり直してください。");
 
 } // namespace pemora::writingtexts

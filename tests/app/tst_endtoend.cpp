@@ -1,21 +1,28 @@
 #include "app/myapp.h"
 #include "app/startup.h"
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
 #include "fakeports.h"
 #include "intelhex.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
+#include "scratchmount.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
 #include "wizard/mystatefulwidgetstate.h"
 #include "wizarddriver.h"
+#include "writingtexts.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <sys/mount.h>
 
 using namespace pemora;
 using sim::SimDevice;
@@ -57,13 +64,12 @@ private:
         QTRY_COMPARE(shownTitle(), QStringLiteral("完了"));
     }
 
-private Q_SLOTS:
-    void init() {
-        m_temporary = std::make_unique<QTemporaryDir>();
-        // The program takes its work directory from here, as it would from the system.
-        qputenv("TMPDIR", m_temporary->path().toUtf8());
-        m_shared.emplace();
-        m_fake = std::make_unique<FakePorts>();
+    // Starts the program as the system would, with temporaryDirectory as its TMPDIR; a program
+    // started before goes first.
+    void startProgram(const QString &temporaryDirectory) {
+        m_driver.reset();
+        m_window.reset();
+        qputenv("TMPDIR", temporaryDirectory.toUtf8());
         m_window = std::make_unique<QMainWindow>();
         startUp(*m_window);
         QVERIFY(qobject_cast<MyApp *>(m_window->centralWidget()));
@@ -72,7 +78,26 @@ private Q_SLOTS:
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
+
+    // The text of the hint shown on the writing page; empty when none is shown.
+    QString shownHint() {
+        const auto hints = m_window->findChildren<QLabel *>(QStringLiteral("writeHint"));
+        for (QLabel *hint : hints) {
+            if (hint->isVisible())
+                return hint->text();
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_temporary = std::make_unique<QTemporaryDir>();
+        m_shared.emplace();
+        m_fake = std::make_unique<FakePorts>();
+        startProgram(m_temporary->path());
+    }
     void cleanup() {
+        qunsetenv("XDG_CACHE_HOME");
         m_driver.reset();
         m_window.reset();
         m_fake.reset();
@@ -92,27 +117,33 @@ private Q_SLOTS:
         QTest::addColumn<SimDevice::Mode>("mode");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("logHolds");
-        QTest::newRow("silent device") << SimDevice::Mode::Silent << QStringLiteral("書き込み失敗")
-                                       << QStringLiteral("programmer is not responding");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("silent device")
+            << SimDevice::Mode::Silent << QStringLiteral("書き込み失敗")
+            << QStringLiteral("programmer is not responding") << QString();
         QTest::newRow("unplugged while writing")
-            << SimDevice::Mode::Disconnect
-            << QStringLiteral("ファームウェアの書き込みに失敗しました")
-            << QStringLiteral("Input/output error");
+            << SimDevice::Mode::Disconnect << QStringLiteral("書き込み失敗")
+            << QStringLiteral("Input/output error") << QString();
+        QTest::newRow("one byte stored wrong, found by verification")
+            << SimDevice::Mode::Corrupt << QStringLiteral("書き込み失敗")
+            << QStringLiteral("verification mismatch") << test::verificationHint;
         QTest::newRow("wrong sync byte, avrdude exits 1")
             << SimDevice::Mode::Badsync << QStringLiteral("書き込み失敗")
-            << QStringLiteral("protocol expects sync byte 0x14 but got 0x6d");
+            << QStringLiteral("protocol expects sync byte 0x14 but got 0x6d") << QString();
     }
     void failedWriteOffersBackAndASecondRunSucceeds() {
         QFETCH(SimDevice::Mode, mode);
         QFETCH(QString, title);
         QFETCH(QString, logHolds);
+        QFETCH(QString, hint);
 
         {
             SimDevice failing(mode);
             runToTheWritingPage(failing);
             QTRY_VERIFY_WITH_TIMEOUT(button("backButton")->isEnabled(), 120000);
             QCOMPARE(shownTitle(), title);
-            QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
+            QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text().right(2000)));
+            QTRY_COMPARE(shownHint(), hint);
             QVERIFY(!button("nextButton")->isEnabled());
             press("backButton");
         }
@@ -120,6 +151,73 @@ private Q_SLOTS:
         SimDevice device(SimDevice::Mode::Normal);
         runToTheWritingPage(device);
         expectSuccess(device);
+    }
+
+    // Where the temporary directory is mounted noexec, avrdude could not run from it: the work
+    // directory moves to the user's cache directory and the update works all the same.
+    void updateWhereTheTemporaryDirectoryForbidsRunningPrograms() {
+        const test::ScratchMount noexec(MS_NOEXEC);
+        if (!noexec.mounted())
+            QSKIP(qPrintable(noexec.refusal()));
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        // Made before the program takes the mount as its temporary directory, so that what lies
+        // there afterwards is the program's.
+        ConsoleCapture console;
+        SimDevice device(SimDevice::Mode::Normal);
+        startProgram(noexec.path());
+        const QString work = cache.path() + QStringLiteral("/Pemora01FirmwareUpdater/");
+
+        runToTheWritingPage(device);
+        expectSuccess(device);
+        const QStringList printed = console.lines();
+
+        QCOMPARE(workDirectory(), work);
+        QVERIFY(QFileInfo(work + QStringLiteral("avrdude/avrdude")).isExecutable());
+        QVERIFY(QDir(noexec.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+        QVERIFY2(printed.contains(QStringLiteral("DEBUG: The temporary directory %1 does not allow "
+                                                 "running programs; working in %2 instead.")
+                                      .arg(noexec.path(), work)),
+                 qPrintable(printed.join(u'\n')));
+    }
+
+    // A full disk while staging or decrypting: the page sends the user back and its log, like the
+    // console, says the disk is full rather than that a file went missing.
+    void fullDiskIsNamedAsTheCause_data() {
+        QTest::addColumn<bool>("roomForStaging");
+        QTest::newRow("while staging") << false;
+        QTest::newRow("while decrypting") << true;
+    }
+    void fullDiskIsNamedAsTheCause() {
+        QFETCH(bool, roomForStaging);
+        qint64 staged = 0;
+        for (const QString &asset : {QStringLiteral(":/assets/avrdude/linux/avrdude"),
+                                     QStringLiteral(":/assets/avrdude/") + firmwareAssetName,
+                                     QStringLiteral(":/assets/avrdude/") + avrdudeConfAssetName})
+            staged += QFileInfo(asset).size();
+        // Room for the staged files (in whole pages) and a little more, but not for the clear
+        // configuration, which is about as large as its payload.
+        const qint64 kilobytes = roomForStaging ? (staged / 4096 + 8) * 4 + 64 : 64;
+        const test::ScratchMount small(0, "size=" + QByteArray::number(kilobytes) + "k");
+        if (!small.mounted())
+            QSKIP(qPrintable(small.refusal()));
+        // Made before the program takes the mount as its temporary directory, so that they take
+        // none of its room.
+        ConsoleCapture console;
+        SimDevice device(SimDevice::Mode::Normal);
+        startProgram(small.path());
+
+        m_driver->runToTheDetectedDevice(device);
+        press("nextButton");
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("エラーが発生しました"), 30000);
+        const QString printed = console.text();
+
+        QVERIFY(button("backButton")->isEnabled());
+        QVERIFY2(avrdudeLog.contains(QStringLiteral("No space left on device")),
+                 qPrintable(avrdudeLog.text()));
+        QVERIFY(!avrdudeLog.contains(QStringLiteral("Input file not found.")));
+        QVERIFY2(printed.contains(QStringLiteral("No space left on device")), qPrintable(printed));
+        QCOMPARE(printed.contains(QStringLiteral("DEBUG: Decrypt file")), roomForStaging);
     }
 
 private:

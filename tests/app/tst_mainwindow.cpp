@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "common/appexit.h"
 #include "common/sharedvariables.h"
+#include "consolecapture.h"
 #include "fakeports.h"
 #include "intelhex.h"
 #include "payload/assetnames.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <unistd.h>
 
 using namespace pemora;
@@ -215,6 +217,77 @@ private Q_SLOTS:
         // Ended and reaped before the program was asked to exit.
         QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
         QTRY_VERIFY(!state().writeInProgress());
+    }
+
+    // A shutdown, Ctrl+C or a closed terminal during the write ends it as quitting does, and the
+    // console says that the device must be updated again.
+    void signalDuringTheWriteStopsItAndSaysSo_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("shutdown") << SIGTERM << QStringLiteral("SIGTERM");
+        QTest::newRow("Ctrl+C") << SIGINT << QStringLiteral("SIGINT");
+        QTest::newRow("terminal closed") << SIGHUP << QStringLiteral("SIGHUP");
+    }
+    void signalDuringTheWriteStopsItAndSaysSo() {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        SimDevice device(SimDevice::Mode::Silent);
+        runToTheDetectedDevice(device);
+        const QSet<qint64> before = childProcesses();
+        press("nextButton");
+        QTRY_VERIFY(state().writeInProgress());
+        const QSet<qint64> avrdude = childProcesses() - before;
+        QCOMPARE(avrdude.size(), 1);
+
+        QStringList printed;
+        {
+            ConsoleCapture console;
+            QCOMPARE(::kill(::getpid(), signalNumber), 0);
+            QTRY_VERIFY(m_exitStatus.has_value());
+            printed = console.lines();
+        }
+
+        QCOMPARE(*m_exitStatus, MainWindow::quitDuringWriteStatus);
+        QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
+        QVERIFY2(
+            printed.contains(QStringLiteral("DEBUG: %1 received during the write: the write is "
+                                            "interrupted and the firmware is not completely "
+                                            "written. Update the Pemora01 again.")
+                                 .arg(name)),
+            qPrintable(printed.join(u'\n')));
+        QTRY_VERIFY(!state().writeInProgress());
+    }
+
+    // Only the write takes the signals; before and after it they do what they did before.
+    void signalsKeepTheirUsualEffectOutsideTheWrite() {
+        using Handler = void (*)(int);
+        const auto handlers = [] {
+            QList<Handler> current;
+            for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+                struct sigaction action {};
+                ::sigaction(signalNumber, nullptr, &action);
+                current.append(action.sa_handler);
+            }
+            return current;
+        };
+        const QList<Handler> usual = handlers();
+
+        SimDevice device(SimDevice::Mode::Normal);
+        runToTheDetectedDevice(device);
+        QList<Handler> whileWriting;
+        const QMetaObject::Connection watch = connect(
+            &state(), &MyStatefulWidgetState::writeInProgressChanged, this, [&](bool running) {
+                if (running)
+                    whileWriting = handlers();
+            });
+        press("nextButton");
+        expectWriteCompletes(device);
+        disconnect(watch);
+
+        QCOMPARE(whileWriting.size(), usual.size());
+        for (qsizetype i = 0; i < usual.size(); ++i)
+            QVERIFY(whileWriting.at(i) != usual.at(i));
+        QCOMPARE(handlers(), usual);
     }
 
 private:

@@ -3,13 +3,15 @@
 //   build/tests/device/bench_write [runs]
 //
 // (a) uploadFirmware on the simulated device against the same avrdude command run alone on it,
-//     as a ratio of the median times;
+//     as a ratio of the median times, and avrdude alone without verification, for what reading
+//     the flash back costs;
 // (b) a stand-in avrdude that streams its error output in many small writes: total time and the
 //     longest stall of the event loop while it streams, for 1 MB and 5 MB, so that a cost that
 //     grows with the log shows as a time per MB that grows too.
 
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
+#include "device/avrdudecommand.h"
 #include "environmentoverride.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 using namespace pemora;
@@ -115,6 +118,29 @@ qint64 timeUpload(const QString &port, qint64 *longestStallMs = nullptr) {
     return elapsed;
 }
 
+// avrdude alone on a fresh simulated device, run with command (program first) in the folder
+// uploadFirmware runs it in; the elapsed time, or -1 when it did not succeed.
+qint64 timeAvrdudeAlone(const std::function<QStringList(const QString &port)> &command) {
+    SimDevice device(SimDevice::Mode::Normal);
+    if (!device.start())
+        return -1;
+    QProcess avrdude;
+    avrdude.setWorkingDirectory(test::WorkDirectory::avrdudeFolder());
+    avrdude.setProcessEnvironment(device.avrdudeEnvironment());
+    avrdude.setStandardOutputFile(QProcess::nullDevice());
+    avrdude.setStandardErrorFile(QProcess::nullDevice());
+    QStringList words = command(device.portPath());
+    const QString program = words.takeFirst();
+    QElapsedTimer clock;
+    clock.start();
+    avrdude.start(program, words);
+    if (!avrdude.waitForFinished(-1) || avrdude.exitCode() != 0)
+        return -1;
+    const qint64 elapsed = clock.elapsed();
+    device.waitForExit(10000);
+    return elapsed;
+}
+
 bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
     print(QStringLiteral("(a) write on the simulated device, %1 runs each").arg(runs));
     if (!QFile::exists(avrdudeProgram) || !QFile::exists(systemAvrdudeConf)) {
@@ -125,9 +151,11 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
     if (!test::WorkDirectory::writeFile(QStringLiteral("avrdude"), readFile(avrdudeProgram)) ||
         !stagePayloads(readFile(systemAvrdudeConf), firmwareHex))
         return false;
+    const QString firmwareFile = QStringLiteral("Pemora01_V1200.hex");
 
     QList<qint64> ours;
     QList<qint64> alone;
+    QList<qint64> aloneUnverified;
     for (int run = 0; run < runs; ++run) {
         {
             SimDevice device(SimDevice::Mode::Normal);
@@ -140,38 +168,27 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
             ours.append(elapsed);
             device.waitForExit(10000);
         }
-        {
-            // The command exactly as uploadFirmware gives it, on the files it decrypted.
-            SimDevice device(SimDevice::Mode::Normal);
-            if (!device.start())
-                return false;
-            QProcess avrdude;
-            avrdude.setWorkingDirectory(test::WorkDirectory::avrdudeFolder());
-            avrdude.setProcessEnvironment(device.avrdudeEnvironment());
-            avrdude.setStandardOutputFile(QProcess::nullDevice());
-            avrdude.setStandardErrorFile(QProcess::nullDevice());
-            const QStringList arguments{QStringLiteral("-Cavrdude.conf"),
-                                        QStringLiteral("-v"),
-                                        QStringLiteral("-V"),
-                                        QStringLiteral("-patmega3208"),
-                                        QStringLiteral("-carduino"),
-                                        QStringLiteral("-P") + device.portPath(),
-                                        QStringLiteral("-b115200"),
-                                        QStringLiteral("-D"),
-                                        QStringLiteral("-Uflash:w:Pemora01_V1200.hex:i")};
-            QElapsedTimer clock;
-            clock.start();
-            avrdude.start(QStringLiteral("./avrdude"), arguments);
-            if (!avrdude.waitForFinished(-1) || avrdude.exitCode() != 0)
-                return false;
-            alone.append(clock.elapsed());
-            device.waitForExit(10000);
-        }
+        // The words exactly as uploadFirmware gives them, on the files it decrypted; then the
+        // same without reading the flash back.
+        alone.append(timeAvrdudeAlone(
+            [&](const QString &port) { return avrdudeCommand(port, firmwareFile); }));
+        aloneUnverified.append(timeAvrdudeAlone([&](const QString &port) {
+            return avrdudeCommand(port, firmwareFile, Verification::Off);
+        }));
+        if (alone.contains(-1) || aloneUnverified.contains(-1))
+            return false;
     }
-    print(QStringLiteral("  uploadFirmware: median %1 ms").arg(median(ours)));
-    print(QStringLiteral("  avrdude alone:  median %1 ms").arg(median(alone)));
-    print(QStringLiteral("  ratio:          %1")
+    const bool verifies = builtInVerification() == Verification::On;
+    print(QStringLiteral("  uploadFirmware (%1): median %2 ms")
+              .arg(verifies ? QStringLiteral("verified") : QStringLiteral("not verified"))
+              .arg(median(ours)));
+    print(QStringLiteral("  avrdude alone, the same words: median %1 ms").arg(median(alone)));
+    print(QStringLiteral("  avrdude alone, with -V (no verification): median %1 ms")
+              .arg(median(aloneUnverified)));
+    print(QStringLiteral("  ratio uploadFirmware / avrdude alone: %1")
               .arg(double(median(ours)) / double(std::max<qint64>(1, median(alone))), 0, 'f', 2));
+    print(
+        QStringLiteral("  verification costs: %1 ms").arg(median(alone) - median(aloneUnverified)));
     return true;
 }
 

@@ -5,7 +5,7 @@
 using namespace pemora;
 
 Q_DECLARE_METATYPE(pemora::AvrdudeResult)
-Q_DECLARE_METATYPE(pemora::PortProblem)
+Q_DECLARE_METATYPE(pemora::FailureCause)
 
 class TestAvrdudeOutput : public QObject {
     Q_OBJECT
@@ -13,8 +13,8 @@ class TestAvrdudeOutput : public QObject {
 private Q_SLOTS:
     void classification_data();
     void classification();
-    void portProblems_data();
-    void portProblems();
+    void failureCauses_data();
+    void failureCauses();
     void markersLookAtOneChunk_data();
     void markersLookAtOneChunk();
     void bytesAboveAsciiAreReplaced();
@@ -63,10 +63,10 @@ void TestAvrdudeOutput::classification() {
     QCOMPARE(classifyAvrdudeRun(exitCode, log).result, result);
 }
 
-void TestAvrdudeOutput::portProblems_data() {
+void TestAvrdudeOutput::failureCauses_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("log");
-    QTest::addColumn<PortProblem>("problem");
+    QTest::addColumn<FailureCause>("cause");
 
     // avrdude 7.1's own wording when it cannot open the port.
     const QString cannotOpen =
@@ -75,52 +75,81 @@ void TestAvrdudeOutput::portProblems_data() {
                        "port /dev/ttyACM0\n\navrdude done.  Thank you.\n");
 
     QTest::newRow("no permission")
-        << 1 << cannotOpen.arg("Permission denied") << PortProblem::PermissionDenied;
+        << 1 << cannotOpen.arg("Permission denied") << FailureCause::PortPermissionDenied;
     QTest::newRow("port in use") << 1 << cannotOpen.arg("Device or resource busy")
-                                 << PortProblem::Busy;
+                                 << FailureCause::PortBusy;
     QTest::newRow("port gone") << 1 << cannotOpen.arg("No such file or directory")
-                               << PortProblem::Missing;
+                               << FailureCause::PortMissing;
     QTest::newRow("a missing file that is not the port")
         << 1 << "avrdude error: cannot open hex file: No such file or directory\n"
-        << PortProblem::None;
-    QTest::newRow("first row wins") << 1 << "Device or resource busy\nPermission denied\n"
-                                    << PortProblem::PermissionDenied;
-    QTest::newRow("other failure") << 1 << "programmer is not responding\n" << PortProblem::None;
+        << FailureCause::None;
+    // The shell's words when the work directory forbids running programs.
+    QTest::newRow("avrdude itself cannot run")
+        << 126 << "/bin/sh: 1: exec: ./avrdude: Permission denied\n"
+        << FailureCause::None;
+    QTest::newRow("the phrase on another line than cannot open port")
+        << 1
+        << "avrdude OS error: cannot open port /dev/ttyACM0: Input/output error\n"
+           "avrdude: cannot write the log: Permission denied\n"
+        << FailureCause::None;
+    QTest::newRow("first row wins")
+        << 1 << "cannot open port /dev/ttyACM0: Device or resource busy, Permission denied\n"
+        << FailureCause::PortPermissionDenied;
+    QTest::newRow("other failure") << 1 << "programmer is not responding\n" << FailureCause::None;
     QTest::newRow("a successful write names none")
-        << 0 << "note: Permission denied on an unrelated file\n"
-        << PortProblem::None;
+        << 0 << "note: cannot open port /dev/ttyS9: Permission denied\n"
+        << FailureCause::None;
+    // avrdude 7.1's words when the flash read back differs from the image.
+    QTest::newRow("flash read back differs")
+        << 1
+        << "Reading | ################################################## | 100% 0.52s\n\n"
+           "avrdude avr_verify() warning: verification mismatch\n"
+           "        device 0x51 != input 0x50 at addr 0x0200 (error)\n"
+           "avrdude do_op() error: verification mismatch\n"
+        << FailureCause::VerificationMismatch;
+    QTest::newRow("the port before the verification")
+        << 1 << cannotOpen.arg("Permission denied") + "verification mismatch\n"
+        << FailureCause::PortPermissionDenied;
 }
 
-void TestAvrdudeOutput::portProblems() {
+void TestAvrdudeOutput::failureCauses() {
     QFETCH(int, exitCode);
     QFETCH(QString, log);
-    QFETCH(PortProblem, problem);
+    QFETCH(FailureCause, cause);
 
-    QCOMPARE(classifyAvrdudeRun(exitCode, log).portProblem, problem);
+    QCOMPARE(classifyAvrdudeRun(exitCode, log).cause, cause);
 }
 
 void TestAvrdudeOutput::markersLookAtOneChunk_data() {
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<bool>("writingStarted");
+    QTest::addColumn<bool>("readingStarted");
     QTest::addColumn<bool>("progressMark");
 
-    QTest::newRow("no marker") << QByteArray("Reading | ") << false << false;
-    QTest::newRow("first half of Writing") << QByteArray("Wri") << false << false;
-    QTest::newRow("second half of Writing") << QByteArray("ting | ") << false << false;
-    QTest::newRow("Writing") << QByteArray("Writing | ") << true << false;
-    QTest::newRow("both") << QByteArray("Writing | ###") << true << true;
-    QTest::newRow("many hashes") << QByteArray(50, '#') << false << true;
-    QTest::newRow("lower-case writing") << QByteArray("writing flash") << false << false;
+    QTest::newRow("no marker") << QByteArray("avrdude: Version 7.1") << false << false << false;
+    QTest::newRow("Reading") << QByteArray("Reading | ") << false << true << false;
+    QTest::newRow("first half of Writing") << QByteArray("Wri") << false << false << false;
+    QTest::newRow("second half of Writing") << QByteArray("ting | ") << false << false << false;
+    QTest::newRow("Writing") << QByteArray("Writing | ") << true << false << false;
+    QTest::newRow("both") << QByteArray("Writing | ###") << true << false << true;
+    QTest::newRow("Reading, then Writing")
+        << QByteArray("Reading | #\nWriting | ") << true << false << true;
+    QTest::newRow("Writing, then Reading")
+        << QByteArray("Writing | #\nReading | ") << true << true << true;
+    QTest::newRow("many hashes") << QByteArray(50, '#') << false << false << true;
+    QTest::newRow("lower-case writing") << QByteArray("writing flash") << false << false << false;
 }
 
 void TestAvrdudeOutput::markersLookAtOneChunk() {
     QFETCH(QByteArray, chunk);
     QFETCH(bool, writingStarted);
+    QFETCH(bool, readingStarted);
     QFETCH(bool, progressMark);
 
     const AvrdudeProgress progress = readAvrdudeChunk(chunk);
     QCOMPARE(progress.text, QString::fromLatin1(chunk));
     QCOMPARE(progress.writingStarted, writingStarted);
+    QCOMPARE(progress.readingStarted, readingStarted);
     QCOMPARE(progress.progressMark, progressMark);
 }
 

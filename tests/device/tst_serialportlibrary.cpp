@@ -9,6 +9,8 @@
 using namespace pemora;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(pemora::LibraryLoadError::Reason)
+
 namespace {
 
 // The file from which the running process took a function.
@@ -115,31 +117,41 @@ void TestSerialPortLibrary::loadFailure_data() {
     QTest::addColumn<QByteArray>("setting");
     QTest::addColumn<QString>("unloadedFile");
     QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<LibraryLoadError::Reason>("reason");
+    using Reason = LibraryLoadError::Reason;
 
     QTest::newRow("missing path") << QByteArray("/no/such/dir/libserialport.so.0") << QString()
-                                  << u"/no/such/dir/libserialport.so.0"_s;
-    QTest::newRow("name not found")
-        << QByteArray("nosuchserialport") << QString() << u"libnosuchserialport.so"_s;
+                                  << u"/no/such/dir/libserialport.so.0"_s << Reason::NotFound;
+    QTest::newRow("name not found") << QByteArray("nosuchserialport") << QString()
+                                    << u"libnosuchserialport.so"_s << Reason::NotFound;
+    const QString notALibrary = QFINDTESTDATA("tst_serialportlibrary.cpp");
+    QTest::newRow("a file that is no library")
+        << QFile::encodeName(notALibrary) << QString() << notALibrary << Reason::Unusable;
     QTest::newRow("library without any of the functions")
         << QByteArray(UNRELATED_LIBRARY_FILE) << u"" UNRELATED_LIBRARY_FILE ""_s
-        << u"sp_list_ports"_s;
+        << u"sp_list_ports"_s << Reason::Unusable;
     QTest::newRow("library without the last function")
         << QByteArray(INCOMPLETE_SERIALPORT_FILE) << u"" INCOMPLETE_SERIALPORT_FILE ""_s
-        << u"sp_free_error_message"_s;
+        << u"sp_free_error_message"_s << Reason::Unusable;
 }
 
 void TestSerialPortLibrary::loadFailure() {
     QFETCH(QByteArray, setting);
     QFETCH(QString, unloadedFile);
     QFETCH(QString, messagePart);
+    QFETCH(LibraryLoadError::Reason, reason);
     qputenv("LIBSERIALPORT_PATH", setting);
 
     SerialPortLibrary library;
     try {
         library.functions();
         QFAIL("the load did not fail");
-    } catch (const Error &error) {
+    } catch (const LibraryLoadError &error) {
         QVERIFY2(error.message().contains(messagePart), error.what());
+        QCOMPARE(error.reason(), reason);
+        // The loader's own words, which the page passes on when a file was found.
+        QVERIFY2(!error.loaderMessage().isEmpty() && error.message().contains(messagePart),
+                 error.what());
     }
     if (!unloadedFile.isEmpty())
         QVERIFY(!isLoaded(unloadedFile));

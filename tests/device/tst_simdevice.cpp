@@ -61,23 +61,38 @@ void TestSimDevice::initTestCase() {
 
 void TestSimDevice::avrdudeAgainstSimulator_data() {
     QTest::addColumn<SimDevice::Mode>("mode");
+    // Whether avrdude reads the flash back after writing it (no -V).
+    QTest::addColumn<bool>("verify");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("expectedLines");
     QTest::addColumn<bool>("errorFree");
     // Empty when the device must never have left programming mode.
     QTest::addColumn<QByteArray>("flash");
 
-    QTest::newRow("normal") << SimDevice::Mode::Normal << 0
+    QTest::newRow("normal") << SimDevice::Mode::Normal << false << 0
                             << QStringList{"Writing | ", "3000 bytes of flash written"} << true
                             << m_firmwareImage;
-    QTest::newRow("silent") << SimDevice::Mode::Silent << 1
+    QTest::newRow("normal, verified")
+        << SimDevice::Mode::Normal << true << 0
+        << QStringList{"Writing | ", "Reading | ", "3000 bytes of flash verified"} << true
+        << m_firmwareImage;
+    // The flipped bit is read back as stored, so only verification sees it.
+    QByteArray corrupted = m_firmwareImage;
+    corrupted[firmwareAddress] = char(corrupted.at(firmwareAddress) ^ 0x01);
+    QTest::newRow("corrupt, verified")
+        << SimDevice::Mode::Corrupt << true << 1
+        << QStringList{"Writing | ", "Reading | ", "verification mismatch"} << false << corrupted;
+    QTest::newRow("corrupt, not verified")
+        << SimDevice::Mode::Corrupt << false << 0
+        << QStringList{"Writing | ", "3000 bytes of flash written"} << true << corrupted;
+    QTest::newRow("silent") << SimDevice::Mode::Silent << false << 1
                             << QStringList{"programmer is not responding",
                                            "attempt 10 of 10: not in sync",
                                            "unable to open programmer arduino"}
                             << false << QByteArray();
     // avrdude falls back to byte-wise writes after the lost page and still exits with 0: only
     // its log shows that the device went away.
-    QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << 0
+    QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << false << 0
                                 << QStringList{"Writing | ",
                                                "ser_recv() OS error: unable to read: "
                                                "Input/output error",
@@ -85,7 +100,7 @@ void TestSimDevice::avrdudeAgainstSimulator_data() {
                                 << false << QByteArray();
     // avrdude still says goodbye after the failed start: the device leaves programming mode
     // with nothing written.
-    QTest::newRow("badsync") << SimDevice::Mode::Badsync << 1
+    QTest::newRow("badsync") << SimDevice::Mode::Badsync << false << 1
                              << QStringList{"protocol expects sync byte 0x14 but got 0x6d",
                                             "initialization failed"}
                              << false << erasedImage();
@@ -93,6 +108,7 @@ void TestSimDevice::avrdudeAgainstSimulator_data() {
 
 void TestSimDevice::avrdudeAgainstSimulator() {
     QFETCH(SimDevice::Mode, mode);
+    QFETCH(bool, verify);
     QFETCH(int, exitCode);
     QFETCH(QStringList, expectedLines);
     QFETCH(bool, errorFree);
@@ -104,9 +120,12 @@ void TestSimDevice::avrdudeAgainstSimulator() {
     QProcess avrdude;
     avrdude.setWorkingDirectory(m_avrdudeDir.path());
     avrdude.setProcessEnvironment(device.avrdudeEnvironment());
-    avrdude.start(avrdudeProgram,
-                  {"-Cavrdude.conf", "-v", "-V", "-patmega3208", "-carduino",
-                   "-P" + device.portPath(), "-b115200", "-D", "-Uflash:w:firmware.hex:i"});
+    QStringList arguments{
+        "-Cavrdude.conf",         "-v",       "-patmega3208", "-carduino",
+        "-P" + device.portPath(), "-b115200", "-D",           "-Uflash:w:firmware.hex:i"};
+    if (!verify)
+        arguments.insert(2, QStringLiteral("-V"));
+    avrdude.start(avrdudeProgram, arguments);
     QVERIFY2(avrdude.waitForFinished(avrdudeRunBoundMs), qPrintable(avrdude.errorString()));
     const QString output =
         QString::fromLocal8Bit(avrdude.readAllStandardOutput() + avrdude.readAllStandardError());

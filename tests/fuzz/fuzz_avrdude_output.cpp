@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(outcome == classifyAvrdudeRun(exitCode, whole));
     require(exitCode == 0 || outcome.result == AvrdudeResult::Failed);
     require(outcome.result != AvrdudeResult::Succeeded ||
-            (outcome.portProblem == PortProblem::None && !whole.contains(QStringLiteral("error"))));
+            (outcome.cause == FailureCause::None && !whole.contains(QStringLiteral("error"))));
     return 0;
 }

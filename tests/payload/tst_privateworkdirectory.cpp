@@ -3,6 +3,7 @@
 #include "payload/assetnames.h"
 #include "payload/privateworkdirectory.h"
 #include "payload/workdirectory.h"
+#include "scratchmount.h"
 #include "sharedvariables.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <optional>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,16 +38,46 @@ QString securingError() {
 
 } // namespace
 
+// Every check holds wherever the work directory lies: in the temporary directory, or in the
+// user's cache directory when the temporary one forbids running programs.
 class TestPrivateWorkDirectory : public QObject {
     Q_OBJECT
 
+private:
+    QString basePath(const QString &name) const { return m_base + u'/' + name; }
+
 private Q_SLOTS:
-    void init() {
-        m_tempDir.emplace();
-        m_work = m_tempDir->filePath(QStringLiteral("Pemora01FirmwareUpdater"));
+    void initTestCase_data() {
+        QTest::addColumn<bool>("temporaryForbidsPrograms");
+        QTest::newRow("in the temporary directory") << false;
+        QTest::newRow("in the cache, the temporary directory mounted noexec") << true;
     }
 
-    void cleanup() { m_tempDir.reset(); }
+    void init() {
+        QFETCH_GLOBAL(bool, temporaryForbidsPrograms);
+        m_tempDir.emplace();
+        m_base = m_tempDir->path();
+        if (temporaryForbidsPrograms) {
+            m_noexec.emplace(MS_NOEXEC);
+            if (!m_noexec->mounted())
+                QSKIP(qPrintable(m_noexec->refusal()));
+            tempDirPath = m_noexec->path();
+            m_cache.emplace();
+            qputenv("XDG_CACHE_HOME", m_cache->filePath(QStringLiteral("cache")).toUtf8());
+            m_base = m_cache->filePath(QStringLiteral("cache"));
+            // The cache directory itself need not exist yet.
+            QVERIFY(!QFileInfo::exists(m_base));
+        }
+        m_work = basePath(QStringLiteral("Pemora01FirmwareUpdater"));
+        QCOMPARE(workDirectory(), m_work + u'/');
+    }
+
+    void cleanup() {
+        qunsetenv("XDG_CACHE_HOME");
+        m_cache.reset();
+        m_noexec.reset();
+        m_tempDir.reset();
+    }
 
     void createsMissingDirectoriesPrivate() {
         QCOMPARE(securingError(), QString());
@@ -84,15 +116,15 @@ private Q_SLOTS:
 
     void refusesSymbolicLinks() {
         QFETCH(QString, linkName);
-        const QString elsewhere = m_tempDir->filePath(QStringLiteral("elsewhere"));
+        const QString elsewhere = basePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(elsewhere));
         QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
-        QVERIFY(QDir().mkpath(QFileInfo(m_tempDir->filePath(linkName)).path()));
-        QVERIFY(QFile::link(elsewhere, m_tempDir->filePath(linkName)));
+        QVERIFY(QDir().mkpath(QFileInfo(basePath(linkName)).path()));
+        QVERIFY(QFile::link(elsewhere, basePath(linkName)));
 
         const QString error = securingError();
 
-        QVERIFY2(error.contains(m_tempDir->filePath(linkName)) &&
+        QVERIFY2(error.contains(basePath(linkName)) &&
                      error.contains(QStringLiteral("symbolic link")),
                  qPrintable(error));
         QCOMPARE(modeOf(elsewhere), 0755);
@@ -100,6 +132,7 @@ private Q_SLOTS:
     }
 
     void refusesRegularFile() {
+        QVERIFY(QDir().mkpath(m_base));
         QFile file(m_work);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -114,7 +147,7 @@ private Q_SLOTS:
         }
         const passwd *nobody = ::getpwnam("nobody");
         QVERIFY(nobody);
-        QVERIFY(QDir().mkdir(m_work));
+        QVERIFY(QDir().mkpath(m_work));
         QCOMPARE(::chmod(QFile::encodeName(m_work).constData(), 0777), 0);
         QCOMPARE(::chown(QFile::encodeName(m_work).constData(), nobody->pw_uid, nobody->pw_gid), 0);
 
@@ -128,6 +161,9 @@ private Q_SLOTS:
 
 private:
     std::optional<pemora::test::TemporaryDirectoryFixture> m_tempDir;
+    std::optional<pemora::test::ScratchMount> m_noexec;
+    std::optional<QTemporaryDir> m_cache;
+    QString m_base;
     QString m_work;
 };
 

@@ -1,6 +1,7 @@
 #include "consolecapture.h"
 
 #include <QFile>
+#include <QTest>
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,6 +15,11 @@ ConsoleCapture::~ConsoleCapture() {
     std::fflush(nullptr);
     dup2(m_saved, m_fd);
     close(m_saved);
+    // A failure reported while capturing went into the capture too; without this it would be lost.
+    if (QTest::currentTestFailed()) {
+        const QByteArray captured = text().toUtf8();
+        [[maybe_unused]] const ssize_t written = write(m_fd, captured.constData(), captured.size());
+    }
 }
 
 QString ConsoleCapture::text() const {

@@ -30,7 +30,9 @@ QString WizardDriver::shownTitle() const {
 
 void WizardDriver::press(const char *name) const {
     QAbstractButton *target = button(name);
-    QTRY_VERIFY(target->isVisible() && target->isEnabled() && !target->size().isEmpty());
+    // A click right after the page changed would count as the second of a double click.
+    QTRY_VERIFY(target->isVisible() && target->isEnabled() && !target->size().isEmpty() &&
+                !m_wizard->settling());
     QTest::mouseClick(target, Qt::LeftButton);
 }
 

@@ -25,7 +25,8 @@ public:
     QAbstractButton *button(const char *name) const;
     QString shownTitle() const;
 
-    // Waits until the button can be pressed, then clicks it.
+    // Waits until the button can be pressed, and the page has been up for longer than a double
+    // click, then clicks it.
     void press(const char *name) const;
 
     // From the first page to "検出成功" with the simulated device as the new port. The device's

@@ -2,6 +2,7 @@
 #include "common/sharedvariables.h"
 #include "common/tasks.h"
 #include "consolecapture.h"
+#include "device/avrdudecommand.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void earlyEnds();
     void portNameReachesAvrdudeUnchanged();
     void writeWaitsForStaging();
+    void failedStagingGivesItsCause();
     void stepThreeStartsTheWriteAndReturns();
 
 private:
@@ -224,15 +226,17 @@ void TestFirmwareWrite::portNameReachesAvrdudeUnchanged() {
 
     QCOMPARE(test::runToEnd(uploadFirmware(*m_state, trickyPort)).error, QString());
 
-    const QStringList expected{QStringLiteral("-Cavrdude.conf"),
-                               QStringLiteral("-v"),
-                               QStringLiteral("-V"),
-                               QStringLiteral("-patmega3208"),
-                               QStringLiteral("-carduino"),
-                               QStringLiteral("-P") + trickyPort,
-                               QStringLiteral("-b115200"),
-                               QStringLiteral("-D"),
-                               QStringLiteral("-Uflash:w:Pemora01_V1200.hex:i")};
+    QStringList expected{QStringLiteral("-Cavrdude.conf"),
+                         QStringLiteral("-v"),
+                         QStringLiteral("-patmega3208"),
+                         QStringLiteral("-carduino"),
+                         QStringLiteral("-P") + trickyPort,
+                         QStringLiteral("-b115200"),
+                         QStringLiteral("-D"),
+                         QStringLiteral("-Uflash:w:Pemora01_V1200.hex:i")};
+    // avrdude reads the flash back and compares unless the build turned that off.
+    if (builtInVerification() == Verification::Off)
+        expected.insert(2, QStringLiteral("-V"));
     QCOMPARE(
         test::recordedArguments(test::WorkDirectory::avrdudeFolder() + QStringLiteral("arguments")),
         expected);
@@ -253,6 +257,37 @@ void TestFirmwareWrite::writeWaitsForStaging() {
 
     QCOMPARE(m_state->writeHeaderText, successTitle);
     QCOMPARE(avrdudeReturnCode, QStringLiteral("0"));
+}
+
+// The files a failed staging left behind would only make the write report a symptom ("Input file
+// not found."); the page's log and the console name the cause instead.
+void TestFirmwareWrite::failedStagingGivesItsCause() {
+    const QString cause = QStringLiteral("Cannot write %1: No space left on device")
+                              .arg(test::WorkDirectory::avrdudeFolder() + firmwareAssetName);
+    QCOMPARE(test::runToEnd(m_state->runStaging([](QString message) -> QCoro::Task<> {
+                 throw Error(message);
+                 co_return;
+             }(cause)))
+                 .error,
+             cause);
+
+    ConsoleCapture console;
+    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
+    const QStringList printed = console.lines();
+
+    QCOMPARE(avrdudeLog.text(), cause);
+    QVERIFY(printed.contains(QStringLiteral("DEBUG: The write ended early: ") + cause));
+    QCOMPARE(m_state->writeHeaderText, errorTitle);
+    QVERIFY(m_state->backEnabled);
+
+    // A staging run that succeeds afterwards clears it.
+    QVERIFY(stagePayloads());
+    QVERIFY(stageAvrdude(successfulRun));
+    QCOMPARE(test::runToEnd(m_state->runStaging([]() -> QCoro::Task<> { co_return; }())).error,
+             QString());
+    prepareForWrite();
+    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
+    QCOMPARE(m_state->writeHeaderText, successTitle);
 }
 
 void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <grp.h>
 #include <sys/stat.h>
 
@@ -41,10 +42,21 @@ private Q_SLOTS:
     void initTestCase();
     void writeOnDevice_data();
     void writeOnDevice();
+    void verificationIsAPhaseOfItsOwn();
     void portProblemsGiveHints_data();
     void portProblemsGiveHints();
 
 private:
+    // avrdude and the two payloads in the work directory as the program stages them: copied, the
+    // program not yet executable.
+    bool stageForTheWrite() const {
+        return test::WorkDirectory::writeFile(QStringLiteral("avrdude"),
+                                              readFile(avrdudeProgram)) &&
+               test::WorkDirectory::writePayload(avrdudeConfAssetName,
+                                                 readFile(systemAvrdudeConf)) &&
+               test::WorkDirectory::writePayload(firmwareAssetName, m_firmwareHex);
+    }
+
     QByteArray m_firmwareHex;
 };
 
@@ -60,15 +72,20 @@ void TestFirmwareWriteOnDevice::writeOnDevice_data() {
     QTest::addColumn<QString>("returnCode");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("hint");
 
     QTest::newRow("normal") << SimDevice::Mode::Normal << "0" << successTitle
-                            << QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
-    // avrdude exits with 0 after losing the device part-way; only its log tells.
-    QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << "0" << failureTitle
-                                << QStringLiteral("デバイスとのUSB接続が失われました。戻るボタンを"
-                                                  "押下しはじめからやり直してください。");
+                            << QStringLiteral("ファームウェアの書き込みが正しく終了しました。")
+                            << QString();
+    // avrdude gets through the lost pages byte by byte and exits with 1 only because reading the
+    // flash back fails too.
+    QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << "1" << failureTitle << startOver
+                                << QString();
     QTest::newRow("wrong sync byte")
-        << SimDevice::Mode::Badsync << "1" << failureTitle << startOver;
+        << SimDevice::Mode::Badsync << "1" << failureTitle << startOver << QString();
+    // A byte stored wrong is found when avrdude reads the flash back.
+    QTest::newRow("one byte stored wrong")
+        << SimDevice::Mode::Corrupt << "1" << failureTitle << startOver << verificationHint;
 }
 
 void TestFirmwareWriteOnDevice::writeOnDevice() {
@@ -76,38 +93,76 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
     QFETCH(QString, returnCode);
     QFETCH(QString, title);
     QFETCH(QString, message);
+    QFETCH(QString, hint);
 
     test::WorkDirectory work;
     QVERIFY(work.isValid());
-    // Staged as the program stages it: copied, not yet executable.
-    QVERIFY(test::WorkDirectory::writeFile(QStringLiteral("avrdude"), readFile(avrdudeProgram)));
-    QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, readFile(systemAvrdudeConf)));
-    QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, m_firmwareHex));
+    QVERIFY(stageForTheWrite());
 
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
     MyStatefulWidgetState state;
     state.nextEnabled = false;
     state.backEnabled = false;
+    QStringList printed;
     {
+        ConsoleCapture console;
         const test::EnvironmentOverride environment(device.avrdudeEnvironment());
         QCOMPARE(test::runToEnd(uploadFirmware(state, device.portPath())).error, QString());
+        printed = console.lines();
     }
 
     const bool succeeded = title == successTitle;
     QVERIFY2(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:") + returnCode),
-             qPrintable(avrdudeLog.text()));
+             qPrintable(avrdudeLog.text().right(1500)));
     QCOMPARE(avrdudeReturnCode, returnCode);
     QCOMPARE(state.writeHeaderText, title);
     QCOMPARE(state.writeMessage, message);
     QCOMPARE(state.nextEnabled, succeeded);
     QCOMPARE(state.backEnabled, !succeeded);
+    QCOMPARE(state.writeHint, hint);
+    QCOMPARE(printed.contains(QStringLiteral("DEBUG: Hint: ") + hint), !hint.isEmpty());
     if (succeeded) {
         QVERIFY(state.progressRatio > 0.5);
         const std::optional<QByteArray> flash = device.flashImage();
         QVERIFY(flash);
         QVERIFY(*flash == sim::intelHexToImage(m_firmwareHex));
     }
+    QVERIFY(device.waitForExit(10000));
+}
+
+// The status line says when avrdude stops writing and starts reading the flash back.
+void TestFirmwareWriteOnDevice::verificationIsAPhaseOfItsOwn() {
+    test::WorkDirectory work;
+    QVERIFY(stageForTheWrite());
+    SimDevice device(SimDevice::Mode::Normal);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+
+    MyStatefulWidgetState state;
+    QStringList statusLines;
+    connect(&state, &MyStatefulWidgetState::rebuild, this, [&] {
+        if (statusLines.value(statusLines.size() - 1) != state.writeMessage)
+            statusLines.append(state.writeMessage);
+    });
+    {
+        const test::EnvironmentOverride environment(device.avrdudeEnvironment());
+        QCOMPARE(test::runToEnd(uploadFirmware(state, device.portPath())).error, QString());
+    }
+    QCOMPARE(state.writeHeaderText, successTitle);
+    QVERIFY2(avrdudeLog.contains(QStringLiteral("bytes of flash verified")),
+             qPrintable(avrdudeLog.text()));
+
+    // Writing first, then verifying, never back; the dots go on cycling across the change.
+    const auto firstVerifying =
+        std::find_if(statusLines.begin(), statusLines.end(),
+                     [](const QString &line) { return line.startsWith(verifyingMessage); });
+    QVERIFY2(firstVerifying != statusLines.end(), qPrintable(statusLines.join(u'|')));
+    QVERIFY(std::all_of(statusLines.begin() + 1, firstVerifying,
+                        [](const QString &line) { return line.startsWith(writingMessage); }));
+    QVERIFY(std::all_of(firstVerifying, statusLines.end() - 1, [](const QString &line) {
+        return line.startsWith(verifyingMessage) && line.size() - verifyingMessage.size() <= 5 &&
+               line.endsWith(u'.');
+    }));
     QVERIFY(device.waitForExit(10000));
 }
 
@@ -139,9 +194,7 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     QFETCH(QString, hint);
 
     test::WorkDirectory work;
-    QVERIFY(test::WorkDirectory::writeFile(QStringLiteral("avrdude"), readFile(avrdudeProgram)));
-    QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, readFile(systemAvrdudeConf)));
-    QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, m_firmwareHex));
+    QVERIFY(stageForTheWrite());
     SimDevice device(SimDevice::Mode::Normal);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
     const QString port = device.portPath() + (portGone ? QStringLiteral("-gone") : QString());

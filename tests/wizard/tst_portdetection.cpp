@@ -56,6 +56,7 @@ class TestPortDetection : public QObject {
 private Q_SLOTS:
     // First: once the library is loaded it stays for the whole process.
     void missingLibraryIsNamedOnThePage();
+    void unusableLibraryIsNamedOnThePage();
 
     void init() { m_fake = std::make_unique<FakePorts>(); }
     void cleanup() {
@@ -156,6 +157,26 @@ void TestPortDetection::missingLibraryIsNamedOnThePage() {
     QCOMPARE(wizard->portNotice,
              noticeOpening + u"libserialport が見つかりません（libserialport0 パッケージをインスト"
                              u"ールしてください）。"_s);
+}
+
+// A file that is there but cannot be used is no reason to install the package: the page passes on
+// what the loader said.
+void TestPortDetection::unusableLibraryIsNamedOnThePage() {
+    const QString notALibrary = QFINDTESTDATA("tst_portdetection.cpp");
+    QProcessEnvironment elsewhere;
+    elsewhere.insert(u"LIBSERIALPORT_PATH"_s, notALibrary);
+    const pemora::test::EnvironmentOverride unusable(elsewhere);
+    const auto wizard = wizardOn(Step::Preparation);
+
+    ConsoleCapture errors(ConsoleCapture::Stream::Error);
+    QVERIFY_THROWS_EXCEPTION(std::exception, wizard->handleNext());
+
+    QCOMPARE(wizard->currentStep, Step::Preparation);
+    const QString opening = noticeOpening + u"libserialport を読み込めませんでした（"_s;
+    QVERIFY2(wizard->portNotice.startsWith(opening + notALibrary + u':'),
+             qPrintable(wizard->portNotice));
+    QVERIFY(wizard->portNotice.endsWith(u"）。"_s));
+    QVERIFY(!wizard->portNotice.contains(u"libserialport0"_s));
 }
 
 void TestPortDetection::listingFailure_data() {

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -39,7 +40,7 @@ private:
     void press(const char *name) {
         QAbstractButton *target = button(name);
         QVERIFY(target && target->isVisible() && target->isEnabled());
-        QTRY_VERIFY(!target->size().isEmpty());
+        QTRY_VERIFY(!target->size().isEmpty() && !m_wizard->settling());
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
@@ -293,6 +294,62 @@ private Q_SLOTS:
         QCOMPARE(console.lines().filter(QRegularExpression(QStringLiteral("^DEBUG: "))),
                  QStringList{QStringLiteral("DEBUG: Continue button clicked. State:4")});
         QVERIFY(button("finishButton")->isVisible());
+    }
+
+    // A double click on "次へ" as a hand makes it: the page changes after the first click, and the
+    // second lands on the same spot of the new page, where the next button is again. It acts on
+    // one page only, also where the next page's button there is "終了".
+    void doubleClickActsOnOnePage_data() {
+        QTest::addColumn<Step>("from");
+        QTest::addColumn<Step>("to");
+        QTest::addColumn<QString>("buttonThere");
+        QTest::newRow("はじめに") << Step::Introduction << Step::Preparation << "nextButton";
+        QTest::newRow("準備") << Step::Preparation << Step::Connection << "nextButton";
+        QTest::newRow("接続, device found") << Step::Connection << Step::Detection << "nextButton";
+        QTest::newRow("書き込み完了") << Step::Writing << Step::End << "finishButton";
+    }
+    void doubleClickActsOnOnePage() {
+        QFETCH(Step, from);
+        QFETCH(Step, to);
+        QFETCH(QString, buttonThere);
+        std::optional<int> exitStatus;
+        const ExitHandler previousExit =
+            setExitHandler([&exitStatus](int status) { exitStatus = status; });
+        const auto restoreExit = qScopeGuard([&previousExit] { setExitHandler(previousExit); });
+        state().currentStep = from;
+        state().portsBefore = {QStringLiteral("/dev/ttyS0")};
+        state().portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
+        avrdudeReturnCode = QStringLiteral("0");
+        settle();
+        QAbstractButton *next = button("nextButton");
+        QTRY_VERIFY(!next->size().isEmpty());
+        const QPoint spot = next->mapTo(m_window.get(), next->rect().center());
+
+        QStringList printed;
+        QWidget *underSecondClick = nullptr;
+        {
+            ConsoleCapture console;
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, spot);
+            // The next page is up, its own button under the pointer, before the second click.
+            QTest::qWait(120);
+            underSecondClick = m_window->childAt(spot);
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, spot);
+            settle();
+            printed = console.lines().filter(QRegularExpression(QStringLiteral("^DEBUG: ")));
+        }
+
+        QCOMPARE(underSecondClick, button(qPrintable(buttonThere)));
+        QCOMPARE(state().currentStep, to);
+        QCOMPARE(printed, QStringList{QStringLiteral("DEBUG: Continue button clicked. State:") +
+                                      QString::number(stepIndex(from))});
+        QVERIFY(!exitStatus);
+        // A press once the double click is over acts as any other.
+        QTRY_VERIFY(!m_wizard->settling());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, spot);
+        if (to == Step::End)
+            QCOMPARE(exitStatus.value_or(-1), 0);
+        else
+            QCOMPARE(state().currentStep, stepAfter(to));
     }
 
     void tabFollowsTheVisualOrder() {

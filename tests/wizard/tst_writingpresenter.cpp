@@ -11,7 +11,7 @@ using namespace pemora;
 using namespace pemora::test;
 
 Q_DECLARE_METATYPE(pemora::AvrdudeResult)
-Q_DECLARE_METATYPE(pemora::PortProblem)
+Q_DECLARE_METATYPE(pemora::FailureCause)
 
 // What the writing page shows as the write goes: the presenter's words on the wizard's state.
 class TestWritingPresenter : public QObject {
@@ -85,7 +85,7 @@ private Q_SLOTS:
         const double ratioBefore = m_state->progressRatio;
 
         ConsoleCapture console;
-        m_presenter->showOutcome(exitCode, AvrdudeOutcome{result, PortProblem::None}, QString());
+        m_presenter->showOutcome(exitCode, AvrdudeOutcome{result, FailureCause::None}, QString());
         const QStringList printed = console.lines();
 
         const bool succeeded = result == AvrdudeResult::Succeeded;
@@ -104,43 +104,48 @@ private Q_SLOTS:
     }
 
     void hints_data() {
-        QTest::addColumn<PortProblem>("problem");
+        QTest::addColumn<FailureCause>("cause");
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("hint");
 
         QTest::newRow("no permission, port of dialout")
-            << PortProblem::PermissionDenied << "dialout"
+            << FailureCause::PortPermissionDenied << "dialout"
             << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを dialout "
                               "グループに追加し（sudo usermod -aG dialout $USER）、ログインし直し"
                               "てから、もう一度お試しください。");
         QTest::newRow("no permission, port of uucp")
-            << PortProblem::PermissionDenied << "uucp"
+            << FailureCause::PortPermissionDenied << "uucp"
             << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを uucp "
                               "グループに追加し（sudo usermod -aG uucp $USER）、ログインし直して"
                               "から、もう一度お試しください。");
         QTest::newRow("no permission, group unknown")
-            << PortProblem::PermissionDenied << QString()
+            << FailureCause::PortPermissionDenied << QString()
             << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを dialout "
                               "グループに追加し（sudo usermod -aG dialout $USER）、ログインし直し"
                               "てから、もう一度お試しください。");
         QTest::newRow("port busy")
-            << PortProblem::Busy << "dialout"
+            << FailureCause::PortBusy << "dialout"
             << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアル"
                               "モニターなど、ポートを使うアプリケーションを閉じてから、もう一度お"
                               "試しください。");
         QTest::newRow("port gone")
-            << PortProblem::Missing << "dialout"
+            << FailureCause::PortMissing << "dialout"
             << QStringLiteral("ヒント: デバイスが見つかりません。USBケーブルを抜き差ししてから、"
                               "はじめからやり直してください。");
-        QTest::newRow("nothing known") << PortProblem::None << "dialout" << QString();
+        QTest::newRow("flash read back differs")
+            << FailureCause::VerificationMismatch << "dialout"
+            << QStringLiteral(
+                   "ヒント: 書き込んだ内容を読み出して照合したところ、一致しませんでし"
+                   "た。別のUSBケーブルやUSB端子に替えて、はじめからやり直してください。");
+        QTest::newRow("nothing known") << FailureCause::None << "dialout" << QString();
     }
     void hints() {
-        QFETCH(PortProblem, problem);
+        QFETCH(FailureCause, cause);
         QFETCH(QString, group);
         QFETCH(QString, hint);
 
         ConsoleCapture console;
-        m_presenter->showOutcome(1, AvrdudeOutcome{AvrdudeResult::Failed, problem}, group);
+        m_presenter->showOutcome(1, AvrdudeOutcome{AvrdudeResult::Failed, cause}, group);
         const QStringList printed = console.lines();
 
         // The hint comes on top of the failure's own texts.
@@ -168,6 +173,24 @@ private Q_SLOTS:
         QTest::newRow("hash after Writing resets the ring")
             << QByteArrayList{"#", "#", "Writing | ", "#\n"} << 0.51
             << writingMessage + QStringLiteral("....");
+        // Reading the signature comes before the write and is no verification.
+        QTest::newRow("Reading before the write")
+            << QByteArrayList{"Reading | ###", "Writing | ", "#"} << 0.51
+            << writingMessage + QStringLiteral("...");
+        QTest::newRow("Reading and then Writing in one chunk")
+            << QByteArrayList{"Reading | ## | 100%\nWriting | ", "#"} << 0.52
+            << writingMessage + QStringLiteral("...");
+        QTest::newRow("verification begins, dots go on")
+            << QByteArrayList{"Writing | ", "##", "#\n", "Reading | "} << 0.52
+            << verifyingMessage + QStringLiteral("...");
+        QTest::newRow("verification marks")
+            << QByteArrayList{"Writing | ", "##\n", "Reading | ", "#", "#"} << 0.53
+            << verifyingMessage + QStringLiteral("....");
+        QTest::newRow("Writing and then Reading in one chunk")
+            << QByteArrayList{"Writing | ## | 100%\nReading | #"} << 0.51
+            << verifyingMessage + QStringLiteral("..");
+        QTest::newRow("Reading split across chunks")
+            << QByteArrayList{"Writing | ", "Rea", "ding | "} << 0.5 << QString();
     }
     void progress() {
         QFETCH(QByteArrayList, chunks);

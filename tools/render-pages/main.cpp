@@ -80,7 +80,7 @@ QList<Shot> shots() {
          [](auto &state) {
              state.currentStep = Step::Writing, state.progressRatio = 0.1, state.showDetails = true;
              state.nextEnabled = false, state.backEnabled = true;
-             state.writeHint = WritingPresenter::hintFor(PortProblem::PermissionDenied, {});
+             state.writeHint = WritingPresenter::hintFor(FailureCause::PortPermissionDenied, {});
              avrdudeLog.assign(QStringLiteral("avrdude OS error: cannot open port /dev/ttyACM0: "
                                               "Permission denied\n\nReturn Code:1"));
              avrdudeReturnCode = QStringLiteral("1");

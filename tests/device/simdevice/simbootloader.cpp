@@ -1,6 +1,6 @@
 // A stand-in for the ATmega3208 on a pseudo-terminal, so tests run real avrdude end to end.
 //
-// simbootloader [--mode normal|silent|disconnect|badsync] [--flash-out FILE]
+// simbootloader [--mode normal|silent|disconnect|badsync|corrupt] [--flash-out FILE]
 //               [--unplug-marker FILE] [--unplug-after-pages N] [--idle-timeout-ms N]
 //               [--page-delay-ms N]
 //
@@ -10,7 +10,8 @@
 // In disconnect mode it creates --unplug-marker instead of answering page number
 // --unplug-after-pages, then closes the port; the preloaded ptyshim turns the marker into the
 // I/O errors of an unplugged USB serial device. --page-delay-ms slows each page write down to
-// the pace of a person watching the progress, for trying the program by hand.
+// the pace of a person watching the progress, for trying the program by hand. In corrupt mode
+// the first page written is stored with one bit wrong and read back as stored.
 
 #include "stk500bootloader.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 using pemora::sim::Stk500Bootloader;
 
-enum class Mode { Normal, Silent, Disconnect, Badsync };
+enum class Mode { Normal, Silent, Disconnect, Badsync, Corrupt };
 
 struct Options {
     Mode mode = Mode::Normal;
@@ -53,6 +54,8 @@ Mode parseMode(std::string_view name) {
         return Mode::Disconnect;
     if (name == "badsync")
         return Mode::Badsync;
+    if (name == "corrupt")
+        return Mode::Corrupt;
     throw std::runtime_error("unknown mode: " + std::string(name));
 }
 
@@ -171,6 +174,8 @@ void run(const Options &options) {
     Stk500Bootloader bootloader;
     if (options.mode == Mode::Badsync)
         bootloader.setSyncByteAfterFirstSync(0x6d);
+    if (options.mode == Mode::Corrupt)
+        bootloader.corruptNextPageWrite();
     int pagesWritten = 0;
     for (;;) {
         pollfd watched{pty.master, POLLIN, 0};

@@ -91,6 +91,8 @@ QString SimDevice::modeName(Mode mode) {
         return QStringLiteral("disconnect");
     case Mode::Badsync:
         return QStringLiteral("badsync");
+    case Mode::Corrupt:
+        return QStringLiteral("corrupt");
     }
     return {};
 }

@@ -14,7 +14,8 @@ namespace pemora::sim {
 // and what avrdude needs to talk to it as if it were the USB serial port of the real device.
 class SimDevice {
 public:
-    enum class Mode { Normal, Silent, Disconnect, Badsync };
+    // Corrupt: one byte of the first page written is stored wrong.
+    enum class Mode { Normal, Silent, Disconnect, Badsync, Corrupt };
 
     // In Disconnect mode the device unplugs while avrdude sends page number unplugAfterPages.
     explicit SimDevice(Mode mode, int unplugAfterPages = 4);

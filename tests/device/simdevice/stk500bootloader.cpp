@@ -1,6 +1,7 @@
 #include "stk500bootloader.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pemora::sim {
 
@@ -162,6 +163,8 @@ Stk500Bootloader::Reply Stk500Bootloader::answerPageWrite(const std::uint8_t *co
     if (command[3] != flashMemory || m_address + count > flashSize)
         return {{inSync, failed}, Event::None};
     std::copy(command + 4, command + 4 + count, m_flash.begin() + m_address);
+    if (count > 0 && std::exchange(m_corruptNextPageWrite, false))
+        m_flash[m_address] ^= 0x01;
     Reply reply = okReply();
     reply.event = Event::PageWritten;
     return reply;

@@ -29,6 +29,10 @@ public:
     // another program on the port talks over the bootloader.
     void setSyncByteAfterFirstSync(std::uint8_t byte) { m_syncByteAfterFirstSync = byte; }
 
+    // The first page written afterwards is stored with one bit of its first byte flipped, as when
+    // a byte goes wrong on its way through a worn cable; reads give what was stored.
+    void corruptNextPageWrite() { m_corruptNextPageWrite = true; }
+
     const std::vector<std::uint8_t> &flash() const { return m_flash; }
 
 private:
@@ -43,6 +47,7 @@ private:
     std::uint32_t m_address = 0;
     bool m_synced = false;
     int m_syncByteAfterFirstSync = -1;
+    bool m_corruptNextPageWrite = false;
 };
 
 } // namespace pemora::sim
