@@ -11,6 +11,7 @@
 #include "wizardpages.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -48,6 +49,7 @@ MyStatefulWidget::MyStatefulWidget(QWidget *parent)
 }
 
 void MyStatefulWidget::rebuild() {
+    const int previousIndex = m_pages->currentIndex();
     const int innerHeight = window()->height();
     m_stepRow->setCurrentStep(m_state->currentStep);
     for (WizardPage *page : std::as_const(m_pageList)) {
@@ -57,6 +59,35 @@ void MyStatefulWidget::rebuild() {
     m_pages->setCurrentIndex(int(stepIndex(m_state->currentStep)));
     m_buttons->showElements(
         buildStepperButtons(m_state->currentStep, m_state->nextEnabled, m_state->backEnabled));
+    guideTheFocus(m_pages->currentIndex() != previousIndex);
+}
+
+void MyStatefulWidget::guideTheFocus(bool pageChanged) {
+    // While avrdude writes, the writing page offers no way on and none back.
+    const bool writeRunning =
+        m_state->currentStep == Step::Writing && !m_state->nextEnabled && !m_state->backEnabled;
+    const bool verdict = m_writeRunningShown && !writeRunning;
+    m_writeRunningShown = writeRunning;
+    if (!isVisible() || !(pageChanged || verdict || !m_focusGuided))
+        return;
+    m_pageList.at(m_pages->currentIndex())->focusHeading();
+    m_focusGuided = true;
+}
+
+void MyStatefulWidget::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    for (QPushButton *button : {static_cast<QPushButton *>(m_buttons->nextButton()),
+                                static_cast<QPushButton *>(m_buttons->finishButton())}) {
+        if (button->isVisible() && button->isEnabled()) {
+            button->animateClick();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MyStatefulWidget::press(const std::function<void()> &handle) {

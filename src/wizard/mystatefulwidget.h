@@ -36,11 +36,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Return and Enter that no control took press the page's default button: "次へ" where it is
+    // enabled, "終了" on the last page.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Hands a press of a button under the page to the state, when it is meant for the page shown.
     void press(const std::function<void()> &handle);
     Step shownStep() const;
+    // Gives the keyboard focus to the heading of the page shown when it is new (or the first),
+    // and announces the write's verdict once the writing page offers a way on or back again.
+    void guideTheFocus(bool pageChanged);
 
     MyStatefulWidgetState *m_state;
     StepRow *m_stepRow;
@@ -49,6 +55,8 @@ private:
     ButtonRow *m_buttons;
     QWidget *m_watchedWindow = nullptr;
     PressFilter m_pressFilter;
+    bool m_focusGuided = false;
+    bool m_writeRunningShown = false;
 };
 
 } // namespace pemora

@@ -2,6 +2,7 @@
 
 #include "common/theme.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +21,7 @@ constexpr int ringStroke = 4;
 constexpr int headerGap = 20;
 constexpr int titlePixelSize = 30;
 constexpr int ringLabelPixelSize = 18;
+constexpr int focusOutlineRoom = 4;
 
 std::optional<double> ratioOf(const QVariantMap &description) {
     const QVariant value = description.value(headerkeys::circleRatio);
@@ -100,13 +102,34 @@ private:
     QVariantAnimation m_spin;
 };
 
+// What assistive technology sees of a page's header: a heading.
+class HeadingAccessible : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+};
+
+QAccessibleInterface *headingFactory(const QString &className, QObject *object) {
+    if (className == QLatin1String("pemora::PageFrame::ContentHeader") && object->isWidgetType())
+        return new HeadingAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 class PageFrame::ContentHeader : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ContentHeader(QWidget *parent)
         : QWidget(parent), m_indicator(new Indicator(this)), m_title(new QLabel(this)) {
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(headingFactory);
+            return true;
+        }();
+        Q_UNUSED(factoryInstalled);
         setObjectName(QStringLiteral("contentHeader"));
+        // In the tab chain, so that Shift+Tab leads back to where the page begins.
+        setFocusPolicy(Qt::TabFocus);
         QFont titleFont = m_title->font();
         titleFont.setPixelSize(titlePixelSize);
         titleFont.setWeight(QFont::Bold);
@@ -114,7 +137,9 @@ public:
         m_title->setObjectName(QStringLiteral("headerTitle"));
 
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
+        // Room for the focus outline around the ring and the title.
+        row->setContentsMargins(focusOutlineRoom, focusOutlineRoom, focusOutlineRoom,
+                                focusOutlineRoom);
         row->setSpacing(0);
         row->addWidget(m_indicator, 0, Qt::AlignVCenter);
         row->addSpacing(headerGap);
@@ -129,6 +154,27 @@ public:
         ring.insert(headerkeys::stepNum, description.value(headerkeys::stepNum));
         m_indicator->setDescription(ring);
         m_title->setText(description.value(headerkeys::headerText).toString());
+        const QString name =
+            QStringLiteral("STEP %1 %2")
+                .arg(description.value(headerkeys::stepNum).toString(), m_title->text());
+        if (accessibleName() != name)
+            setAccessibleName(name);
+    }
+
+    void setSummary(const QString &summary) {
+        if (accessibleDescription() != summary)
+            setAccessibleDescription(summary);
+    }
+
+protected:
+    // The focus shows as an outline, for those who follow it with their eyes.
+    void paintEvent(QPaintEvent *) override {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme::primary, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
 
 private:
@@ -144,6 +190,7 @@ PageFrame::PageFrame(Content content, QWidget *parent)
     layout->addWidget(m_header);
 
     auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("contentBody"));
     m_contentLayout = new QVBoxLayout(body);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(12);
@@ -152,6 +199,16 @@ PageFrame::PageFrame(Content content, QWidget *parent)
     if (content == Content::Scrolling) {
         m_scrollArea = new QScrollArea(this);
         m_scrollArea->setObjectName(QStringLiteral("contentArea"));
+        // It takes the focus so that the keyboard can scroll a long page.
+        m_scrollArea->setAccessibleName(QStringLiteral("ページの内容"));
+        // A style sheet of its own takes the area off the white of the page, so it is given back.
+        m_scrollArea->setStyleSheet(
+            QStringLiteral(
+                "QScrollArea#contentArea { border: 2px solid transparent;"
+                " border-radius: 4px; background: %2; }"
+                "QScrollArea#contentArea:focus { border-color: %1; }"
+                "QWidget#qt_scrollarea_viewport, QWidget#contentBody { background: %2; }")
+                .arg(theme::css(theme::primary), theme::css(theme::surface)));
         m_scrollArea->setWidgetResizable(true);
         m_scrollArea->setFrameShape(QFrame::NoFrame);
         m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,6 +226,18 @@ void PageFrame::addContent(QWidget *element) {
 
 void PageFrame::setHeaderDescription(const QVariantMap &description) {
     m_header->setDescription(description);
+}
+
+void PageFrame::setSummary(const QString &summary) {
+    m_header->setSummary(summary);
+}
+
+void PageFrame::focusHeading() {
+    // Screen readers read out what newly takes the focus, so a heading that has it already is
+    // given it anew.
+    if (m_header->hasFocus())
+        m_header->clearFocus();
+    m_header->setFocus(Qt::OtherFocusReason);
 }
 
 void PageFrame::setWindowInnerHeight(int height) {

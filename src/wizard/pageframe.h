@@ -33,6 +33,14 @@ public:
     // Other keys than those of headerkeys are ignored.
     void setHeaderDescription(const QVariantMap &description);
 
+    // The line that says how things stand on the page, read out with the heading; empty for none.
+    void setSummary(const QString &summary);
+
+    // Gives the keyboard focus to the page's heading, which names the step and the page ("STEP 2
+    // 準備"), so that a screen reader says where the user now is. A heading that has the focus
+    // already takes it anew, to be read out again.
+    void focusHeading();
+
     // The scrolling content takes this share of the window's inner height.
     static constexpr double contentHeightShare = 0.6;
     void setWindowInnerHeight(int height);

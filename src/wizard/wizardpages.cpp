@@ -91,6 +91,7 @@ public:
     void refresh(const MyStatefulWidgetState &state) override {
         setHeaderDescription(headerDescription(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
+        setSummary(state.portNotice);
     }
 
 private:
@@ -150,6 +151,7 @@ public:
                               found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
         m_result->setText(found ? QStringLiteral("Pemora01を検出できました。")
                                 : QStringLiteral("Pemora01を検出できませんでした。"));
+        setSummary(m_result->text());
         m_advice->setText(found ? QStringLiteral("アップデートを開始します。「次へ」を押してくだ"
                                                  "さい。\n通常、10秒程度で終了します。")
                                 : writingtexts::deviceChecks +
@@ -242,9 +244,20 @@ public:
         const WritingVariantWidgets &shown = failed ? m_failure : m_normal;
         showAdvisory(shown.hint, state.writeHint);
         shown.details->refresh(state);
+        setSummary(summaryOf(state, failed));
     }
 
 private:
+    // How the write went, once it has ended; while avrdude runs the status line changes with every
+    // progress mark, which nobody wants read out each time.
+    static QString summaryOf(const MyStatefulWidgetState &state, bool failed) {
+        const bool ended = state.nextEnabled || state.backEnabled;
+        if (!ended)
+            return QString();
+        const QString outcome = failed ? writingtexts::failureResult : state.writeMessage;
+        return state.writeHint.isEmpty() ? outcome : outcome + u' ' + state.writeHint;
+    }
+
     WritingVariantWidgets makeVariant(const QString &name, const QList<QLabel *> &texts,
                                       int logHeight) {
         auto *box = new QWidget(this);
@@ -270,8 +283,9 @@ private:
 class EndPage : public WizardPage {
 public:
     explicit EndPage(QWidget *parent) : WizardPage(Content::Natural, parent) {
-        addContent(
-            pageText(QStringLiteral("ファームウェアのアップデートが完了しました！"), this, true));
+        const QString done = QStringLiteral("ファームウェアのアップデートが完了しました！");
+        addContent(pageText(done, this, true));
+        setSummary(done);
         addContent(pageText(
             QStringLiteral("「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除して"
                            "ください。\n次回のアップデートの際は再度webサイトから最新のPemora01 "
