@@ -1,10 +1,10 @@
 #include "mainwindow.h"
 
+#include "appframe.h"
 #include "common/appexit.h"
 #include "common/console.h"
-#include "myapp.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -15,8 +15,8 @@ namespace pemora {
 namespace {
 
 // The wizard's state when the window holds the wizard; none when start-up left the window empty.
-MyStatefulWidgetState *wizardState(const QMainWindow &window) {
-    const auto *frame = qobject_cast<MyApp *>(window.centralWidget());
+WizardState *wizardState(const QMainWindow &window) {
+    const auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
     return frame ? &frame->wizard()->state() : nullptr;
 }
 
@@ -33,11 +33,11 @@ void MainWindow::showEvent(QShowEvent *event) {
 }
 
 void MainWindow::watchTheWizardsWrites() {
-    MyStatefulWidgetState *state = wizardState(*this);
+    WizardState *state = wizardState(*this);
     if (!state || m_watchingWrites)
         return;
     m_watchingWrites = true;
-    connect(state, &MyStatefulWidgetState::writeInProgressChanged, this, [this](bool running) {
+    connect(state, &WizardState::writeInProgressChanged, this, [this](bool running) {
         if (running)
             m_interrupts.arm();
         else
@@ -53,7 +53,7 @@ void MainWindow::interruptTheWrite(int signalNumber) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    const MyStatefulWidgetState *state = wizardState(*this);
+    const WizardState *state = wizardState(*this);
     if (!state || !state->writeInProgress()) {
         QMainWindow::closeEvent(event);
         return;
@@ -87,19 +87,18 @@ void MainWindow::askWhetherToQuitTheWrite() {
 
     connect(quit, &QPushButton::clicked, this, &MainWindow::quitTheWrite);
     // The question is moot once the write has ended: the page then shows how it went.
-    if (MyStatefulWidgetState *state = wizardState(*this)) {
-        connect(state, &MyStatefulWidgetState::writeInProgressChanged, question,
-                [question](bool running) {
-                    if (!running)
-                        question->close();
-                });
+    if (WizardState *state = wizardState(*this)) {
+        connect(state, &WizardState::writeInProgressChanged, question, [question](bool running) {
+            if (!running)
+                question->close();
+        });
     }
     m_quitQuestion = question;
     question->open();
 }
 
 void MainWindow::quitTheWrite() {
-    MyStatefulWidgetState *state = wizardState(*this);
+    WizardState *state = wizardState(*this);
     if (!state || state->stopWrite()) {
         endApplication(quitDuringWriteStatus);
         return;
@@ -107,7 +106,7 @@ void MainWindow::quitTheWrite() {
     // A process that outlives even being killed (a device stuck in the kernel) must not be left
     // running behind the program: it quits once the write has seen avrdude end.
     debugLine(QStringLiteral("avrdude has not ended yet; quitting once it has."));
-    connect(state, &MyStatefulWidgetState::writeInProgressChanged, this, [](bool running) {
+    connect(state, &WizardState::writeInProgressChanged, this, [](bool running) {
         if (!running)
             endApplication(quitDuringWriteStatus);
     });

@@ -1,9 +1,9 @@
 #include "startup.h"
 
+#include "appframe.h"
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
-#include "myapp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +48,7 @@ void startUp(QMainWindow &window) {
         window.show();
         return;
     }
-    window.setCentralWidget(new MyApp(&window));
+    window.setCentralWidget(new AppFrame(&window));
     window.show();
 }
 

@@ -7,7 +7,7 @@
 
 namespace pemora {
 
-bool checkFirmwareVersion(const QString &assetName) {
+bool isUnsupportedFirmwareVersion(const QString &assetName) {
     // [0-9] rather than \d: Qt's \d also matches non-ASCII digits such as full-width ones. The
     // digits are captured on their own: a character around them can take two UTF-16 units.
     static const QRegularExpression versionRun(QStringLiteral("[^0-9]([0-9]{3,4})[^0-9]"));

@@ -8,10 +8,10 @@
 #include "device/portgroup.h"
 #include "device/shellprocess.h"
 #include "device/sleepinhibitor.h"
-#include "mystatefulwidgetstate.h"
 #include "payload/assetnames.h"
 #include "payload/decryptfile.h"
 #include "payload/workdirectory.h"
+#include "wizardstate.h"
 #include "writingpresenter.h"
 
 #include <QPointer>
@@ -36,11 +36,11 @@ struct StateGone {};
 // write can leave a dangling reference behind.
 class WriteTarget {
 public:
-    explicit WriteTarget(MyStatefulWidgetState &state) : m_state(&state) {}
+    explicit WriteTarget(WizardState &state) : m_state(&state) {}
 
     bool alive() const { return !m_state.isNull(); }
 
-    MyStatefulWidgetState &state() const {
+    WizardState &state() const {
         if (!alive())
             throw StateGone{};
         return *m_state;
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    QPointer<MyStatefulWidgetState> m_state;
+    QPointer<WizardState> m_state;
     WritingPresenter m_presenter{*m_state};
 };
 
@@ -99,7 +99,7 @@ QCoro::Task<> writeFirmware(WriteTarget &target, std::optional<QString> port) {
 
 } // namespace
 
-QCoro::Task<> uploadFirmware(MyStatefulWidgetState &state, std::optional<QString> port) {
+QCoro::Task<> uploadFirmware(WizardState &state, std::optional<QString> port) {
     WriteTarget target(state);
     std::optional<QString> failure;
     try {

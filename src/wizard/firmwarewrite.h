@@ -6,7 +6,7 @@
 
 namespace pemora {
 
-class MyStatefulWidgetState;
+class WizardState;
 
 // Writes the firmware into the device on port with the staged avrdude, after any staging run
 // still in progress has finished: decrypts the avrdude configuration and the firmware image,
@@ -15,8 +15,8 @@ class MyStatefulWidgetState;
 // what it cannot show there.
 //
 // The write follows the state through a guard: should the state go first, its avrdude is
-// stopped with it (see ~MyStatefulWidgetState) and the write ends at its next step without
+// stopped with it (see ~WizardState) and the write ends at its next step without
 // touching the state again.
-QCoro::Task<> uploadFirmware(MyStatefulWidgetState &state, std::optional<QString> port);
+QCoro::Task<> uploadFirmware(WizardState &state, std::optional<QString> port);
 
 } // namespace pemora

@@ -4,7 +4,7 @@
 #include "device/porterror.h"
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
-#include "mystatefulwidgetstate.h"
+#include "wizardstate.h"
 
 namespace pemora {
 
@@ -37,7 +37,7 @@ QString noticeForCurrentError(const QString &probedPort) {
 
 // Runs one access to the ports. When it fails, the page says why before the error ends the press.
 template <typename Access>
-auto noticingFailure(MyStatefulWidgetState &state, const QString &probedPort, Access access) {
+auto noticingFailure(WizardState &state, const QString &probedPort, Access access) {
     try {
         return access();
     } catch (...) {
@@ -47,13 +47,13 @@ auto noticingFailure(MyStatefulWidgetState &state, const QString &probedPort, Ac
     }
 }
 
-QStringList listPorts(MyStatefulWidgetState &state) {
+QStringList listPorts(WizardState &state) {
     return noticingFailure(state, QString(), [] { return listPortNames(); });
 }
 
 } // namespace
 
-void takePortsBefore(MyStatefulWidgetState &state) {
+void takePortsBefore(WizardState &state) {
     state.setState([&state] {
         state.progressRatio = 0.3;
         state.portsBefore = listPorts(state);
@@ -61,7 +61,7 @@ void takePortsBefore(MyStatefulWidgetState &state) {
     state.portNotice.clear();
 }
 
-void detectDevicePort(MyStatefulWidgetState &state) {
+void detectDevicePort(WizardState &state) {
     state.setState([&state] {
         state.progressRatio = 0.4;
         state.portsAfter = listPorts(state);

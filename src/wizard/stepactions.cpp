@@ -2,9 +2,9 @@
 
 #include "common/tasks.h"
 #include "firmwarewrite.h"
-#include "mystatefulwidgetstate.h"
 #include "payload/versioncheck.h"
 #include "portdetection.h"
+#include "wizardstate.h"
 #include "writingpresenter.h"
 
 namespace pemora {
@@ -12,15 +12,15 @@ namespace pemora {
 namespace {
 
 // Staging runs on while the user prepares the device; the write waits for it.
-void startStagingAndCheckVersion(MyStatefulWidgetState &state) {
-    startDetached([&state] { return state.moveFiles(); });
-    if (checkFirmwareVersion())
+void startStagingAndCheckVersion(WizardState &state) {
+    startDetached([&state] { return state.stageFiles(); });
+    if (isUnsupportedFirmwareVersion())
         Q_EMIT state.unsupportedFirmwareVersion();
     state.setState([&state] { state.progressRatio = 0.2; });
 }
 
 // The write runs on while the wizard shows the writing page, which it fills.
-void startWrite(MyStatefulWidgetState &state) {
+void startWrite(WizardState &state) {
     WritingPresenter presenter(state);
     presenter.showStarting();
     try {
@@ -33,7 +33,7 @@ void startWrite(MyStatefulWidgetState &state) {
 
 } // namespace
 
-void runStepAction(MyStatefulWidgetState &state, Step step) {
+void runStepAction(WizardState &state, Step step) {
     switch (step) {
     case Step::Introduction:
         startStagingAndCheckVersion(state);

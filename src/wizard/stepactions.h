@@ -4,10 +4,10 @@
 
 namespace pemora {
 
-class MyStatefulWidgetState;
+class WizardState;
 
 // The work the next button does on each step before the wizard advances. An error thrown here
 // ends the press without the advance.
-void runStepAction(MyStatefulWidgetState &state, Step step);
+void runStepAction(WizardState &state, Step step);
 
 } // namespace pemora

@@ -4,10 +4,10 @@
 #include "common/theme.h"
 #include "fittedtext.h"
 #include "logview.h"
-#include "mystatefulwidgetstate.h"
 #include "pagevariants.h"
 #include "picturearea.h"
 #include "toggleswitch.h"
+#include "wizardstate.h"
 #include "writingtexts.h"
 
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ void showAdvisory(QLabel *label, const QString &text) {
     label->setVisible(!text.isEmpty());
 }
 
-QVariantMap headerDescription(const MyStatefulWidgetState &state, Step step, const QString &title) {
+QVariantMap headerDescription(const WizardState &state, Step step, const QString &title) {
     return {{headerkeys::circleRatio, state.progressRatio},
             {headerkeys::stepNum, pageNumber(step)},
             {headerkeys::headerText, title}};
@@ -72,7 +72,7 @@ public:
             QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
 
-    void refresh(const MyStatefulWidgetState &state) override {
+    void refresh(const WizardState &state) override {
         setHeaderDescription(
             headerDescription(state, Step::Introduction, QStringLiteral("はじめに")));
     }
@@ -88,7 +88,7 @@ public:
         addContent(m_notice);
     }
 
-    void refresh(const MyStatefulWidgetState &state) override {
+    void refresh(const WizardState &state) override {
         setHeaderDescription(headerDescription(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
         setSummary(state.portNotice);
@@ -143,7 +143,7 @@ public:
         addContent(m_advice);
     }
 
-    void refresh(const MyStatefulWidgetState &state) override {
+    void refresh(const WizardState &state) override {
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
         setHeaderDescription(
@@ -194,7 +194,7 @@ public:
         layout->addWidget(logArea);
     }
 
-    void refresh(const MyStatefulWidgetState &state) {
+    void refresh(const WizardState &state) {
         const QSignalBlocker quiet(m_switch);
         m_switch->setChecked(state.showDetails);
         m_log->setVisible(state.showDetails);
@@ -232,7 +232,7 @@ public:
         addContent(m_failure.box);
     }
 
-    void refresh(const MyStatefulWidgetState &state) override {
+    void refresh(const WizardState &state) override {
         const bool failed = writingVariant(avrdudeReturnCode) == WritingVariant::Failure;
         setHeaderDescription(headerDescription(
             state, Step::Writing, failed ? writingtexts::failureTitle : state.writeHeaderText));
@@ -250,7 +250,7 @@ public:
 private:
     // How the write went, once it has ended; while avrdude runs the status line changes with every
     // progress mark, which nobody wants read out each time.
-    static QString summaryOf(const MyStatefulWidgetState &state, bool failed) {
+    static QString summaryOf(const WizardState &state, bool failed) {
         const bool ended = state.nextEnabled || state.backEnabled;
         if (!ended)
             return QString();
@@ -293,7 +293,7 @@ public:
             this));
     }
 
-    void refresh(const MyStatefulWidgetState &state) override {
+    void refresh(const WizardState &state) override {
         setHeaderDescription(headerDescription(state, Step::End, QStringLiteral("完了")));
     }
 };

@@ -7,7 +7,7 @@
 
 namespace pemora {
 
-class MyStatefulWidgetState;
+class WizardState;
 
 // A page of the wizard. Pages hold no state of their own: every refresh sets their widgets from
 // the wizard state and the shared variables, which they only read. What the user does on a page
@@ -18,7 +18,7 @@ class WizardPage : public PageFrame {
 public:
     using PageFrame::PageFrame;
 
-    virtual void refresh(const MyStatefulWidgetState &state) = 0;
+    virtual void refresh(const WizardState &state) = 0;
 
 Q_SIGNALS:
     // The details switch of the writing page was turned on or off.

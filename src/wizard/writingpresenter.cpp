@@ -2,7 +2,7 @@
 
 #include "common/console.h"
 #include "common/sharedvariables.h"
-#include "mystatefulwidgetstate.h"
+#include "wizardstate.h"
 #include "writingtexts.h"
 
 namespace pemora {

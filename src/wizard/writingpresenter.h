@@ -6,13 +6,13 @@
 
 namespace pemora {
 
-class MyStatefulWidgetState;
+class WizardState;
 
 // Turns what the write learns into what the writing page shows: titles, status lines, the log,
 // the progress ring, the buttons and the hint. The words themselves are in writingtexts.h.
 class WritingPresenter {
 public:
-    explicit WritingPresenter(MyStatefulWidgetState &state) : m_state(state) {}
+    explicit WritingPresenter(WizardState &state) : m_state(state) {}
 
     // Before the write starts: a fresh log, the "writing" title and both buttons disabled. Set
     // directly; the advance to the writing page redraws.
@@ -48,7 +48,7 @@ private:
     QString statusLine() const;
     void sendBack(const QString &title, const QString &message);
 
-    MyStatefulWidgetState &m_state;
+    WizardState &m_state;
     QString m_dots = QStringLiteral(".");
     bool m_writingBegun = false;
     bool m_verifying = false;

@@ -1,12 +1,12 @@
-#include "app/myapp.h"
+#include "app/appframe.h"
 #include "app/startup.h"
 #include "common/appexit.h"
 #include "common/sharedvariables.h"
 #include "fakeports.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 #include "writingtexts.h"
 
@@ -64,7 +64,7 @@ class TestAccessibility : public QObject {
 private:
     QAbstractButton *button(const char *name) { return m_driver->button(name); }
     QString shownTitle() { return m_driver->shownTitle(); }
-    MyStatefulWidget *wizard() { return m_window->findChild<MyStatefulWidget *>(); }
+    UpdateWizard *wizard() { return m_window->findChild<UpdateWizard *>(); }
 
     Spoken focused() { return spokenOf(QApplication::focusWidget()); }
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
         m_previousExit = setExitHandler([this](int status) { m_exitStatus = status; });
         m_window = std::make_unique<QMainWindow>();
         startUp(*m_window);
-        QVERIFY(qobject_cast<MyApp *>(m_window->centralWidget()));
+        QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
         m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

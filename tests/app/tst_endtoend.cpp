@@ -1,4 +1,4 @@
-#include "app/myapp.h"
+#include "app/appframe.h"
 #include "app/startup.h"
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
@@ -9,7 +9,7 @@
 #include "scratchmount.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 #include "writingtexts.h"
 
@@ -33,7 +33,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
-    MyStatefulWidgetState &state() { return m_driver->state(); }
+    WizardState &state() { return m_driver->state(); }
     QAbstractButton *button(const char *name) { return m_driver->button(name); }
     QString shownTitle() { return m_driver->shownTitle(); }
     void press(const char *name) { m_driver->press(name); }
@@ -72,9 +72,9 @@ private:
         qputenv("TMPDIR", temporaryDirectory.toUtf8());
         m_window = std::make_unique<QMainWindow>();
         startUp(*m_window);
-        QVERIFY(qobject_cast<MyApp *>(m_window->centralWidget()));
+        QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
         m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
-        connect(&state(), &MyStatefulWidgetState::rebuild, this,
+        connect(&state(), &WizardState::rebuild, this,
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }

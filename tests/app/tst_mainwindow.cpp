@@ -1,5 +1,5 @@
+#include "app/appframe.h"
 #include "app/mainwindow.h"
-#include "app/myapp.h"
 #include "app/startup.h"
 #include "common/appexit.h"
 #include "common/sharedvariables.h"
@@ -10,7 +10,7 @@
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
@@ -53,7 +53,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
-    MyStatefulWidgetState &state() { return m_driver->state(); }
+    WizardState &state() { return m_driver->state(); }
     QString shownTitle() { return m_driver->shownTitle(); }
     void press(const char *name) { m_driver->press(name); }
     void runToTheDetectedDevice(SimDevice &device) { m_driver->runToTheDetectedDevice(device); }
@@ -65,7 +65,7 @@ private:
     void startWriteAndClose() {
         m_closedWhileWriting.reset();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(&state(), &MyStatefulWidgetState::writeInProgressChanged, this,
+        *connection = connect(&state(), &WizardState::writeInProgressChanged, this,
                               [this, connection](bool running) {
                                   QObject::disconnect(*connection);
                                   if (running)
@@ -94,7 +94,7 @@ private Q_SLOTS:
         m_fake = std::make_unique<FakePorts>();
         m_window = std::make_unique<MainWindow>();
         startUp(*m_window);
-        QVERIFY(qobject_cast<MyApp *>(m_window->centralWidget()));
+        QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
         m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -275,8 +275,8 @@ private Q_SLOTS:
         SimDevice device(SimDevice::Mode::Normal);
         runToTheDetectedDevice(device);
         QList<Handler> whileWriting;
-        const QMetaObject::Connection watch = connect(
-            &state(), &MyStatefulWidgetState::writeInProgressChanged, this, [&](bool running) {
+        const QMetaObject::Connection watch =
+            connect(&state(), &WizardState::writeInProgressChanged, this, [&](bool running) {
                 if (running)
                     whileWriting = handlers();
             });

@@ -1,4 +1,4 @@
-#include "app/myapp.h"
+#include "app/appframe.h"
 #include "app/startup.h"
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
@@ -37,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(window.minimumSize(), QSize(900, 750));
         QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(window.isVisible());
-        auto *frame = qobject_cast<MyApp *>(window.centralWidget());
+        auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
         QVERIFY(frame);
         QCOMPARE(frame->palette().color(QPalette::Highlight), QColor(0xff377a8aU));
         auto *logo = frame->findChild<QLabel *>("logo");

@@ -19,7 +19,7 @@
 #include "simdevice.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 #include "workdirectory.h"
 #include "writingtexts.h"
 
@@ -100,7 +100,7 @@ bool stagePayloads(const QByteArray &configuration, const QByteArray &firmwareHe
 
 // One uploadFirmware on a fresh state; the elapsed time, or -1 when it did not succeed.
 qint64 timeUpload(const QString &port, qint64 *longestStallMs = nullptr) {
-    MyStatefulWidgetState state;
+    WizardState state;
     const StallMeter stalls;
     // The program's own console lines would drown the figures.
     ConsoleCapture console;

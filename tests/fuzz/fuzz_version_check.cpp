@@ -62,7 +62,7 @@ QString nameOf(const std::uint8_t *data, std::size_t size) {
 }
 
 [[noreturn]] void fail(const QString &name, const char *what, const QString &detail) {
-    std::fprintf(stderr, "checkFirmwareVersion(\"%s\"): %s: %s\n", qPrintable(name), what,
+    std::fprintf(stderr, "isUnsupportedFirmwareVersion(\"%s\"): %s: %s\n", qPrintable(name), what,
                  qPrintable(detail));
     std::abort();
 }
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString name = nameOf(data, size);
 
     pemora::firmwareVersion = untouched;
-    const bool unsupported = pemora::checkFirmwareVersion(name);
+    const bool unsupported = pemora::isUnsupportedFirmwareVersion(name);
     const QString stored = pemora::firmwareVersion;
 
     if (!unsupported && !supported.match(stored).hasMatch())

@@ -21,7 +21,7 @@ private Q_SLOTS:
     void shippedNameIsSupported() {
         firmwareVersion = untouched;
         ConsoleCapture console;
-        const bool unsupported = checkFirmwareVersion();
+        const bool unsupported = isUnsupportedFirmwareVersion();
         QCOMPARE(console.lines(), {QStringLiteral("DEBUG: Firmware version string 1.2.00")});
         QCOMPARE(unsupported, false);
         QCOMPARE(firmwareVersion, QStringLiteral("1.2.00"));
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
         firmwareVersion = untouched;
         ConsoleCapture console;
-        const bool unsupported = checkFirmwareVersion(name);
+        const bool unsupported = isUnsupportedFirmwareVersion(name);
         const QStringList lines = console.lines();
 
         QCOMPARE(unsupported, version.isEmpty());

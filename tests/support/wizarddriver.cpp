@@ -2,8 +2,8 @@
 
 #include "fakeports.h"
 #include "simdevice.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -13,9 +13,9 @@
 using namespace pemora;
 
 WizardDriver::WizardDriver(QWidget &window, FakePorts &ports)
-    : m_window(window), m_ports(ports), m_wizard(window.findChild<MyStatefulWidget *>()) {}
+    : m_window(window), m_ports(ports), m_wizard(window.findChild<UpdateWizard *>()) {}
 
-MyStatefulWidgetState &WizardDriver::state() const {
+WizardState &WizardDriver::state() const {
     return m_wizard->state();
 }
 

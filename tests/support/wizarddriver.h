@@ -7,8 +7,8 @@ class QWidget;
 class FakePorts;
 
 namespace pemora {
-class MyStatefulWidget;
-class MyStatefulWidgetState;
+class UpdateWizard;
+class WizardState;
 namespace sim {
 class SimDevice;
 }
@@ -21,7 +21,7 @@ class WizardDriver {
 public:
     WizardDriver(QWidget &window, FakePorts &ports);
 
-    pemora::MyStatefulWidgetState &state() const;
+    pemora::WizardState &state() const;
     QAbstractButton *button(const char *name) const;
     QString shownTitle() const;
 
@@ -36,5 +36,5 @@ public:
 private:
     QWidget &m_window;
     FakePorts &m_ports;
-    pemora::MyStatefulWidget *m_wizard;
+    pemora::UpdateWizard *m_wizard;
 };

@@ -1,6 +1,6 @@
 #include "fakeports.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
@@ -35,7 +35,7 @@ private Q_SLOTS:
         m_fake = std::make_unique<FakePorts>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
-        m_wizard = new MyStatefulWidget(m_window.get());
+        m_wizard = new UpdateWizard(m_window.get());
         m_window->setCentralWidget(m_wizard);
         m_wizard->state().currentStep = Step::Preparation;
         m_wizard->state().requestRebuild();
@@ -90,7 +90,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<FakePorts> m_fake;
     std::unique_ptr<QMainWindow> m_window;
-    MyStatefulWidget *m_wizard = nullptr;
+    UpdateWizard *m_wizard = nullptr;
     std::unique_ptr<WizardDriver> m_driver;
 };
 

@@ -8,8 +8,8 @@
 #include "scriptfile.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
-#include "wizard/mystatefulwidgetstate.h"
 #include "wizard/stepactions.h"
+#include "wizard/wizardstate.h"
 #include "workdirectory.h"
 #include "writingtexts.h"
 
@@ -86,13 +86,13 @@ private:
     void prepareForWrite();
 
     std::unique_ptr<test::WorkDirectory> m_work;
-    std::unique_ptr<MyStatefulWidgetState> m_state;
+    std::unique_ptr<WizardState> m_state;
 };
 
 void TestFirmwareWrite::init() {
     m_work = std::make_unique<test::WorkDirectory>();
     QVERIFY(m_work->isValid());
-    m_state = std::make_unique<MyStatefulWidgetState>();
+    m_state = std::make_unique<WizardState>();
     prepareForWrite();
 }
 

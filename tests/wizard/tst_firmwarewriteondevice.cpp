@@ -7,7 +7,7 @@
 #include "simdevice.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 #include "workdirectory.h"
 #include "writingtexts.h"
 
@@ -101,7 +101,7 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
 
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
-    MyStatefulWidgetState state;
+    WizardState state;
     state.nextEnabled = false;
     state.backEnabled = false;
     QStringList printed;
@@ -138,9 +138,9 @@ void TestFirmwareWriteOnDevice::verificationIsAPhaseOfItsOwn() {
     SimDevice device(SimDevice::Mode::Normal);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
 
-    MyStatefulWidgetState state;
+    WizardState state;
     QStringList statusLines;
-    connect(&state, &MyStatefulWidgetState::rebuild, this, [&] {
+    connect(&state, &WizardState::rebuild, this, [&] {
         if (statusLines.value(statusLines.size() - 1) != state.writeMessage)
             statusLines.append(state.writeMessage);
     });
@@ -206,7 +206,7 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
     hint.replace(QStringLiteral("%1"), group);
 
-    MyStatefulWidgetState state;
+    WizardState state;
     ConsoleCapture console;
     {
         const test::EnvironmentOverride override(environment);

@@ -4,10 +4,10 @@
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
 #include "wizard/stepactions.h"
+#include "wizard/updatewizard.h"
 #include "wizard/versiondialog.h"
+#include "wizard/wizardstate.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -37,9 +37,9 @@ private Q_SLOTS:
     void cleanup() { m_temporary.reset(); }
 
     void nextStagesThePayloadAndAdvances() {
-        MyStatefulWidgetState state;
+        WizardState state;
         state.setStepAction(runStepAction);
-        QSignalSpy unsupported(&state, &MyStatefulWidgetState::unsupportedFirmwareVersion);
+        QSignalSpy unsupported(&state, &WizardState::unsupportedFirmwareVersion);
 
         state.handleNext();
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void stagingFailureIsReportedAndTheWizardMovesOn() {
         Q_CLEANUP_RESOURCE(avrdude_payload);
         const auto restore = qScopeGuard([] { Q_INIT_RESOURCE(avrdude_payload); });
-        MyStatefulWidgetState state;
+        WizardState state;
         state.setStepAction(runStepAction);
 
         ConsoleCapture errors(ConsoleCapture::Stream::Error);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         const ExitHandler previous = setExitHandler([&](int status) { statuses.append(status); });
         const auto restore = qScopeGuard([&] { setExitHandler(previous); });
         QMainWindow window;
-        auto *wizard = new MyStatefulWidget(&window);
+        auto *wizard = new UpdateWizard(&window);
         window.setCentralWidget(wizard);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

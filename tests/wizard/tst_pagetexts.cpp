@@ -1,7 +1,7 @@
 #include "common/sharedvariables.h"
 #include "sharedvariables.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -15,7 +15,7 @@ using namespace pemora;
 
 namespace {
 
-using Prepare = std::function<void(MyStatefulWidgetState &)>;
+using Prepare = std::function<void(WizardState &)>;
 
 const QString checks =
     QStringLiteral("• Pemora01の電源がオンになっていることを確認してください。(ツルが開いている) \n"
@@ -26,7 +26,7 @@ const QString writeFailureAdvice =
 
 Prepare writingPage(const QString &returnCode, const QString &title, const QString &message,
                     const QString &hint = {}) {
-    return [=](MyStatefulWidgetState &state) {
+    return [=](WizardState &state) {
         state.currentStep = Step::Writing;
         avrdudeReturnCode = returnCode;
         state.writeHeaderText = title;
@@ -71,7 +71,7 @@ private Q_SLOTS:
         m_shared.emplace();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
-        m_wizard = new MyStatefulWidget(m_window.get());
+        m_wizard = new UpdateWizard(m_window.get());
         m_window->setCentralWidget(m_wizard);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
 
         QTest::newRow("introduction")
-            << Prepare([](MyStatefulWidgetState &) {})
+            << Prepare([](WizardState &) {})
             << QStringList{
                    "STEP\n1", "**はじめに",
                    "Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするため"
@@ -94,13 +94,13 @@ private Q_SLOTS:
                    "ファームウェアを最新のバージョンにアップデートできます。\n手順に従って"
                    "進めてください。"};
         QTest::newRow("preparation")
-            << Prepare([](MyStatefulWidgetState &state) { state.currentStep = Step::Preparation; })
+            << Prepare([](WizardState &state) { state.currentStep = Step::Preparation; })
             << QStringList{"STEP\n2", "**準備", "1. ツルを開いてPemora01の電源を入れてください。",
                            "2. PCにUSBケーブルを接続してください。\n（Pemora01にはまだUSBケーブルを"
                            "接続しないでください）",
                            "3. 準備が完了したら「次へ」を押してください。"};
         QTest::newRow("preparation, ports could not be listed")
-            << Prepare([](MyStatefulWidgetState &state) {
+            << Prepare([](WizardState &state) {
                    state.currentStep = Step::Preparation;
                    state.portNotice =
                        QStringLiteral("シリアルポートを確認できませんでした。理由。");
@@ -113,12 +113,12 @@ private Q_SLOTS:
                            "接続しないでください）",
                            "3. 準備が完了したら「次へ」を押してください。"};
         QTest::newRow("connection")
-            << Prepare([](MyStatefulWidgetState &state) { state.currentStep = Step::Connection; })
+            << Prepare([](WizardState &state) { state.currentStep = Step::Connection; })
             << QStringList{"STEP\n3", "**接続",
                            "1. Pemora01の本体のUSB端子にケーブルを接続してください。",
                            "2. 接続が完了したら「次へ」を押してください。"};
         QTest::newRow("detection, found")
-            << Prepare([](MyStatefulWidgetState &state) {
+            << Prepare([](WizardState &state) {
                    state.currentStep = Step::Detection;
                    state.portsBefore = {"A", "B"};
                    state.portsAfter = {"C", "D", "E"};
@@ -128,7 +128,7 @@ private Q_SLOTS:
                    "アップデートを開始します。「次へ」を押してください。\n通常、10秒程度で終"
                    "了します。"};
         QTest::newRow("detection, not found")
-            << Prepare([](MyStatefulWidgetState &state) {
+            << Prepare([](WizardState &state) {
                    state.currentStep = Step::Detection;
                    state.portsBefore = {"A"};
                    state.portsAfter = {"A", "B", "C"};
@@ -177,7 +177,7 @@ private Q_SLOTS:
                            "みに失敗しました。",
                            writeFailureAdvice, "詳細表示"};
         QTest::newRow("end")
-            << Prepare([](MyStatefulWidgetState &state) { state.currentStep = Step::End; })
+            << Prepare([](WizardState &state) { state.currentStep = Step::End; })
             << QStringList{
                    "STEP\n6", "**完了", "**ファームウェアのアップデートが完了しました！",
                    "「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除してく"
@@ -187,9 +187,9 @@ private Q_SLOTS:
     void everyPageAndVariant() {
         QFETCH(Prepare, prepare);
         QFETCH(QStringList, texts);
-        MyStatefulWidgetState &state = m_wizard->state();
+        WizardState &state = m_wizard->state();
         prepare(state);
-        QSignalSpy rebuilt(&state, &MyStatefulWidgetState::rebuild);
+        QSignalSpy rebuilt(&state, &WizardState::rebuild);
         state.requestRebuild();
         QVERIFY(rebuilt.wait());
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
 private:
     std::optional<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QMainWindow> m_window;
-    MyStatefulWidget *m_wizard = nullptr;
+    UpdateWizard *m_wizard = nullptr;
 };
 
 QTEST_MAIN(TestPageTexts)

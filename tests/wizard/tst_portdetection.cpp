@@ -2,8 +2,8 @@
 #include "device/porterror.h"
 #include "environmentoverride.h"
 #include "fakeports.h"
-#include "wizard/mystatefulwidgetstate.h"
 #include "wizard/stepactions.h"
+#include "wizard/wizardstate.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,7 +21,7 @@ struct Press {
     std::optional<PortError> error;
 };
 
-Press pressNext(MyStatefulWidgetState &state) {
+Press pressNext(WizardState &state) {
     ConsoleCapture capture;
     std::optional<PortError> error;
     try {
@@ -37,8 +37,8 @@ QString continueLine(Step step) {
 }
 
 // A wizard state whose next button does what the real one does.
-std::unique_ptr<MyStatefulWidgetState> wizardOn(Step step) {
-    auto state = std::make_unique<MyStatefulWidgetState>();
+std::unique_ptr<WizardState> wizardOn(Step step) {
+    auto state = std::make_unique<WizardState>();
     state->setStepAction(runStepAction);
     state->currentStep = step;
     return state;
@@ -115,7 +115,7 @@ void TestPortDetection::detection() {
     QFETCH(QString, devicePort);
 
     const auto wizard = wizardOn(Step::Preparation);
-    MyStatefulWidgetState &state = *wizard;
+    WizardState &state = *wizard;
     state.devicePort = earlierPort;
 
     m_fake->setPorts(before);
@@ -195,12 +195,12 @@ void TestPortDetection::listingFailure() {
     QFETCH(double, progressRatio);
 
     const auto wizard = wizardOn(step);
-    MyStatefulWidgetState &state = *wizard;
+    WizardState &state = *wizard;
     state.progressRatio = 0.2;
     state.portsBefore = QStringList{"A"};
     state.portsAfter = QStringList{"A", "stale"};
     state.devicePort = earlierPort;
-    QSignalSpy rebuilds(&state, &MyStatefulWidgetState::rebuild);
+    QSignalSpy rebuilds(&state, &WizardState::rebuild);
 
     m_fake->setLines({"A", "B", "!list-error 13 Permission denied"});
     const Press failed = pressNext(state);
@@ -230,11 +230,11 @@ void TestPortDetection::listingFailure() {
 // snapshot already reached the screen.
 void TestPortDetection::probeFailureStopsTheScan() {
     const auto wizard = wizardOn(Step::Preparation);
-    MyStatefulWidgetState &state = *wizard;
+    WizardState &state = *wizard;
     m_fake->setPorts({"A"});
     QVERIFY(!pressNext(state).error);
     QCoreApplication::sendPostedEvents();
-    QSignalSpy rebuilds(&state, &MyStatefulWidgetState::rebuild);
+    QSignalSpy rebuilds(&state, &WizardState::rebuild);
 
     m_fake->setLines({"B", "C", "!probe-error B 16 Device or resource busy"});
     const Press failed = pressNext(state);

@@ -1,22 +1,22 @@
 #include "consolecapture.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
 #include <stdexcept>
 
-using pemora::MyStatefulWidgetState;
 using pemora::Step;
+using pemora::WizardState;
 
 class TestWizardState : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void init() {
-        m_state = std::make_unique<MyStatefulWidgetState>();
+        m_state = std::make_unique<WizardState>();
         m_actions.clear();
-        m_state->setStepAction([this](MyStatefulWidgetState &, Step step) {
+        m_state->setStepAction([this](WizardState &, Step step) {
             m_actions.append(step);
             if (step == m_failingStep)
                 throw std::runtime_error("action failed");
@@ -92,7 +92,7 @@ private Q_SLOTS:
         m_state->nextEnabled = nextEnabled;
         m_state->backEnabled = backEnabled;
         m_state->progressRatio = 0.7;
-        QSignalSpy rebuilds(m_state.get(), &MyStatefulWidgetState::rebuild);
+        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
 
         ConsoleCapture console;
         next ? m_state->handleNext() : m_state->handleBack();
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void failingActionEndsThePressWithoutAdvance() {
         m_state->currentStep = Step::Connection;
         m_failingStep = Step::Connection;
-        QSignalSpy rebuilds(m_state.get(), &MyStatefulWidgetState::rebuild);
+        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_state->handleNext());
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
     }
 
     void manyRequestsGiveOneRebuild() {
-        QSignalSpy rebuilds(m_state.get(), &MyStatefulWidgetState::rebuild);
+        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
         for (int i = 0; i < 5; ++i)
             m_state->setState([this] { m_state->progressRatio += 0.01; });
         m_state->requestRebuild();
@@ -167,7 +167,7 @@ private Q_SLOTS:
     }
 
     void failingChangeKeepsEarlierChangesAndSkipsRebuild() {
-        QSignalSpy rebuilds(m_state.get(), &MyStatefulWidgetState::rebuild);
+        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_state->setState([this] {
             m_state->progressRatio = 0.3;
             throw std::runtime_error("listing failed");
@@ -178,7 +178,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<MyStatefulWidgetState> m_state;
+    std::unique_ptr<WizardState> m_state;
     QList<Step> m_actions;
     std::optional<Step> m_failingStep;
 };

@@ -4,11 +4,11 @@
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
 #include "wizard/pageframe.h"
 #include "wizard/stepactions.h"
 #include "wizard/toggleswitch.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 #include "workdirectory.h"
 
 #include <QAbstractButton>
@@ -29,7 +29,7 @@ class TestWizardView : public QObject {
     Q_OBJECT
 
 private:
-    MyStatefulWidgetState &state() { return m_wizard->state(); }
+    WizardState &state() { return m_wizard->state(); }
 
     QAbstractButton *button(const char *name) {
         return m_window->findChild<QAbstractButton *>(QLatin1String(name));
@@ -46,7 +46,7 @@ private:
 
     // Waits for the rebuild that shows the state as it is now.
     void settle() {
-        QSignalSpy rebuilt(&state(), &MyStatefulWidgetState::rebuild);
+        QSignalSpy rebuilt(&state(), &WizardState::rebuild);
         state().requestRebuild();
         QVERIFY(rebuilt.wait());
         QCoreApplication::processEvents();
@@ -71,9 +71,9 @@ private Q_SLOTS:
         m_shared = std::make_unique<test::SharedVariablesFixture>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
-        m_wizard = new MyStatefulWidget(m_window.get());
+        m_wizard = new UpdateWizard(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        state().setStepAction([](MyStatefulWidgetState &, Step) {});
+        state().setStepAction([](WizardState &, Step) {});
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         settle();
@@ -382,7 +382,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QMainWindow> m_window;
-    MyStatefulWidget *m_wizard = nullptr;
+    UpdateWizard *m_wizard = nullptr;
 };
 
 QTEST_MAIN(TestWizardView)

@@ -6,7 +6,7 @@
 #include "scriptfile.h"
 #include "taskoutcome.h"
 #include "wizard/firmwarewrite.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 #include "workdirectory.h"
 
 #include <QDir>
@@ -73,7 +73,7 @@ private Q_SLOTS:
         m_login = std::make_unique<FakeLoginManager>();
         if (!m_login->start())
             QSKIP(qPrintable(m_login->errorString()));
-        m_state = std::make_unique<MyStatefulWidgetState>();
+        m_state = std::make_unique<WizardState>();
         m_state->setSleepInhibitor(std::make_unique<SleepInhibitor>(m_login->clientBus()));
         QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, "# configuration\n"));
         QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, ":00000001FF\n"));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QFETCH(bool, stop);
         QFETCH(QString, returnCode);
         QVERIFY(test::writeScript(avrdudeFile(QStringLiteral("avrdude")), script, false));
-        QSignalSpy changes(m_state.get(), &MyStatefulWidgetState::writeInProgressChanged);
+        QSignalSpy changes(m_state.get(), &WizardState::writeInProgressChanged);
         QVERIFY(!m_state->writeInProgress());
 
         QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
@@ -229,7 +229,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<test::WorkDirectory> m_work;
     std::unique_ptr<FakeLoginManager> m_login;
-    std::unique_ptr<MyStatefulWidgetState> m_state;
+    std::unique_ptr<WizardState> m_state;
 };
 
 QTEST_MAIN(TestWriteInProgress)

@@ -1,7 +1,7 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "sharedvariables.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/wizardstate.h"
 #include "wizard/writingpresenter.h"
 #include "writingtexts.h"
 
@@ -29,7 +29,7 @@ private:
 private Q_SLOTS:
     void init() {
         m_shared.emplace();
-        m_state = std::make_unique<MyStatefulWidgetState>();
+        m_state = std::make_unique<WizardState>();
         m_presenter = std::make_unique<WritingPresenter>(*m_state);
         startWrite();
     }
@@ -263,7 +263,7 @@ private Q_SLOTS:
 
 private:
     std::optional<SharedVariablesFixture> m_shared;
-    std::unique_ptr<MyStatefulWidgetState> m_state;
+    std::unique_ptr<WizardState> m_state;
     std::unique_ptr<WritingPresenter> m_presenter;
 };
 

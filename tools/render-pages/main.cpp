@@ -1,10 +1,10 @@
 // Renders every page of the wizard, and both variants of the detection and writing pages, to
 // PNG files, so that anyone can look at the pages without a device.
-#include "app/myapp.h"
+#include "app/appframe.h"
 #include "app/startup.h"
 #include "common/sharedvariables.h"
-#include "wizard/mystatefulwidget.h"
-#include "wizard/mystatefulwidgetstate.h"
+#include "wizard/updatewizard.h"
+#include "wizard/wizardstate.h"
 #include "wizard/writingpresenter.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@ namespace {
 
 struct Shot {
     QString name;
-    std::function<void(MyStatefulWidgetState &)> prepare;
+    std::function<void(WizardState &)> prepare;
 };
 
 const QString sampleLog =
@@ -111,14 +111,14 @@ int main(int argc, char *argv[]) {
 
     QMainWindow window;
     startUp(window);
-    auto *frame = qobject_cast<MyApp *>(window.centralWidget());
+    auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
     if (!frame)
         return 1;
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
     for (const Shot &shot : shots()) {
-        MyStatefulWidgetState &state = frame->wizard()->state();
+        WizardState &state = frame->wizard()->state();
         shot.prepare(state);
         frame->wizard()->rebuild();
         QTest::qWait(50);

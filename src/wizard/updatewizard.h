@@ -11,20 +11,20 @@ class QStackedWidget;
 namespace pemora {
 
 class ButtonRow;
-class MyStatefulWidgetState;
+class WizardState;
 class StepRow;
 class WizardPage;
 
 // The update wizard: the step row, the page of the current step and the button row. It owns the
 // wizard state, gives it the step actions, hands it what the user does, and refreshes its
 // widgets from it whenever a rebuild is requested.
-class MyStatefulWidget : public QWidget {
+class UpdateWizard : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MyStatefulWidget(QWidget *parent = nullptr);
+    explicit UpdateWizard(QWidget *parent = nullptr);
 
-    MyStatefulWidgetState &state() const { return *m_state; }
+    WizardState &state() const { return *m_state; }
 
     // Sets every widget from the state; called for each coalesced rebuild request.
     void rebuild();
@@ -48,7 +48,7 @@ private:
     // and announces the write's verdict once the writing page offers a way on or back again.
     void guideTheFocus(bool pageChanged);
 
-    MyStatefulWidgetState *m_state;
+    WizardState *m_state;
     StepRow *m_stepRow;
     QStackedWidget *m_pages;
     QList<WizardPage *> m_pageList;

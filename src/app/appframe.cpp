@@ -1,7 +1,7 @@
-#include "myapp.h"
+#include "appframe.h"
 
 #include "common/theme.h"
-#include "wizard/mystatefulwidget.h"
+#include "wizard/updatewizard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -51,7 +51,7 @@ QWidget *topBar(QWidget *parent) {
 
 } // namespace
 
-MyApp::MyApp(QWidget *parent) : QWidget(parent), m_wizard(new MyStatefulWidget(this)) {
+AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_wizard(new UpdateWizard(this)) {
     setObjectName(QStringLiteral("myApp"));
     setPalette(frameTheme());
     setAutoFillBackground(true);

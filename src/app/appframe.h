@@ -4,19 +4,19 @@
 
 namespace pemora {
 
-class MyStatefulWidget;
+class UpdateWizard;
 
 // The application frame: a white top bar with the logo over a white body holding the wizard.
-class MyApp : public QWidget {
+class AppFrame : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MyApp(QWidget *parent = nullptr);
+    explicit AppFrame(QWidget *parent = nullptr);
 
-    MyStatefulWidget *wizard() const { return m_wizard; }
+    UpdateWizard *wizard() const { return m_wizard; }
 
 private:
-    MyStatefulWidget *m_wizard;
+    UpdateWizard *m_wizard;
 };
 
 } // namespace pemora

@@ -18,17 +18,17 @@ class SleepInhibitor;
 // Everything the wizard knows between button presses, and the routines that change it. The
 // pages are refreshed from these fields, read-only, and keep nothing of their own; they report
 // what the user does through signals that the view hands to the routines here.
-class MyStatefulWidgetState : public QObject {
+class WizardState : public QObject {
     Q_OBJECT
 
 public:
     // The work the next button does for the step being left, before the advance. The view sets
     // it; until then the next button only advances.
-    using StepAction = std::function<void(MyStatefulWidgetState &state, Step step)>;
+    using StepAction = std::function<void(WizardState &state, Step step)>;
 
-    explicit MyStatefulWidgetState(QObject *parent = nullptr);
+    explicit WizardState(QObject *parent = nullptr);
     // Stops a write that still runs: its avrdude must not outlive the wizard.
-    ~MyStatefulWidgetState() override;
+    ~WizardState() override;
 
     Step currentStep = firstStep;
     QStringList portsBefore;
@@ -65,7 +65,7 @@ public:
     void setStepAction(StepAction action);
 
     // Stages the avrdude program and the encrypted payloads in the work directory.
-    QCoro::Task<> moveFiles();
+    QCoro::Task<> stageFiles();
 
     // Awaits a staging run and counts it while it runs, so that a write can wait for the staged
     // files to be complete. Staging's file work is synchronous today, so a run ends within the

@@ -1,14 +1,14 @@
-#include "mystatefulwidget.h"
+#include "updatewizard.h"
 
 #include "buttonrow.h"
 #include "common/appexit.h"
 #include "common/tasks.h"
-#include "mystatefulwidgetstate.h"
 #include "stepactions.h"
 #include "stepperbuttons.h"
 #include "steprow.h"
 #include "versiondialog.h"
 #include "wizardpages.h"
+#include "wizardstate.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -17,15 +17,15 @@
 
 namespace pemora {
 
-MyStatefulWidget::MyStatefulWidget(QWidget *parent)
-    : QWidget(parent), m_state(new MyStatefulWidgetState(this)), m_stepRow(new StepRow(this)),
+UpdateWizard::UpdateWizard(QWidget *parent)
+    : QWidget(parent), m_state(new WizardState(this)), m_stepRow(new StepRow(this)),
       m_pages(new QStackedWidget(this)), m_buttons(new ButtonRow(this)) {
     setObjectName(QStringLiteral("wizard"));
     m_state->setStepAction(runStepAction);
     m_pageList = buildStepPages(m_pages);
     for (WizardPage *page : std::as_const(m_pageList)) {
         m_pages->addWidget(page);
-        connect(page, &WizardPage::detailsToggled, m_state, &MyStatefulWidgetState::setShowDetails);
+        connect(page, &WizardPage::detailsToggled, m_state, &WizardState::setShowDetails);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -41,14 +41,14 @@ MyStatefulWidget::MyStatefulWidget(QWidget *parent)
             [this] { press([this] { m_state->handleBack(); }); });
     connect(m_buttons->finishButton(), &QPushButton::clicked, this,
             [this] { press([] { endApplication(0); }); });
-    connect(m_state, &MyStatefulWidgetState::rebuild, this, &MyStatefulWidget::rebuild);
-    connect(m_state, &MyStatefulWidgetState::unsupportedFirmwareVersion, this,
+    connect(m_state, &WizardState::rebuild, this, &UpdateWizard::rebuild);
+    connect(m_state, &WizardState::unsupportedFirmwareVersion, this,
             [this] { UnsupportedVersionDialog::showOver(this); });
 
     rebuild();
 }
 
-void MyStatefulWidget::rebuild() {
+void UpdateWizard::rebuild() {
     const int previousIndex = m_pages->currentIndex();
     const int innerHeight = window()->height();
     m_stepRow->setCurrentStep(m_state->currentStep);
@@ -62,7 +62,7 @@ void MyStatefulWidget::rebuild() {
     guideTheFocus(m_pages->currentIndex() != previousIndex);
 }
 
-void MyStatefulWidget::guideTheFocus(bool pageChanged) {
+void UpdateWizard::guideTheFocus(bool pageChanged) {
     // While avrdude writes, the writing page offers no way on and none back.
     const bool writeRunning =
         m_state->currentStep == Step::Writing && !m_state->nextEnabled && !m_state->backEnabled;
@@ -74,7 +74,7 @@ void MyStatefulWidget::guideTheFocus(bool pageChanged) {
     m_focusGuided = true;
 }
 
-void MyStatefulWidget::keyPressEvent(QKeyEvent *event) {
+void UpdateWizard::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) {
         QWidget::keyPressEvent(event);
@@ -90,7 +90,7 @@ void MyStatefulWidget::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void MyStatefulWidget::press(const std::function<void()> &handle) {
+void UpdateWizard::press(const std::function<void()> &handle) {
     const Step before = m_state->currentStep;
     if (!m_pressFilter.accepts(shownStep(), before))
         return;
@@ -99,11 +99,11 @@ void MyStatefulWidget::press(const std::function<void()> &handle) {
         m_pressFilter.pageChangedByPress();
 }
 
-Step MyStatefulWidget::shownStep() const {
+Step UpdateWizard::shownStep() const {
     return stepTable().at(m_pages->currentIndex()).step;
 }
 
-void MyStatefulWidget::showEvent(QShowEvent *event) {
+void UpdateWizard::showEvent(QShowEvent *event) {
     // The content areas follow the height of the window, so watch the window this view ended up in.
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
@@ -115,7 +115,7 @@ void MyStatefulWidget::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
-bool MyStatefulWidget::eventFilter(QObject *watched, QEvent *event) {
+bool UpdateWizard::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
         m_state->requestRebuild();
     return QWidget::eventFilter(watched, event);

@@ -1,4 +1,4 @@
-#include "mystatefulwidgetstate.h"
+#include "wizardstate.h"
 
 #include "common/console.h"
 #include "device/sleepinhibitor.h"
@@ -12,25 +12,25 @@ namespace pemora {
 
 namespace {
 
-bool buttonEnabled(const MyStatefulWidgetState &state, StepperElement::Kind kind) {
+bool buttonEnabled(const WizardState &state, StepperElement::Kind kind) {
     return stepperButtonEnabled(kind, state.currentStep, state.nextEnabled, state.backEnabled);
 }
 
 } // namespace
 
-MyStatefulWidgetState::MyStatefulWidgetState(QObject *parent)
+WizardState::WizardState(QObject *parent)
     : QObject(parent), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {}
 
-MyStatefulWidgetState::~MyStatefulWidgetState() {
+WizardState::~WizardState() {
     stopWrite();
 }
 
-void MyStatefulWidgetState::setState(const std::function<void()> &changes) {
+void WizardState::setState(const std::function<void()> &changes) {
     changes();
     requestRebuild();
 }
 
-void MyStatefulWidgetState::requestRebuild() {
+void WizardState::requestRebuild() {
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
@@ -43,7 +43,7 @@ void MyStatefulWidgetState::requestRebuild() {
         Qt::QueuedConnection);
 }
 
-void MyStatefulWidgetState::handleNext() {
+void WizardState::handleNext() {
     if (!buttonEnabled(*this, StepperElement::Kind::Next))
         return;
     debugLine(QStringLiteral("Continue button clicked. State:") +
@@ -54,7 +54,7 @@ void MyStatefulWidgetState::handleNext() {
         setState([this] { currentStep = stepAfter(currentStep); });
 }
 
-void MyStatefulWidgetState::handleBack() {
+void WizardState::handleBack() {
     if (!buttonEnabled(*this, StepperElement::Kind::Back))
         return;
     setState([this] {
@@ -67,19 +67,19 @@ void MyStatefulWidgetState::handleBack() {
     });
 }
 
-void MyStatefulWidgetState::setShowDetails(bool on) {
+void WizardState::setShowDetails(bool on) {
     setState([this, on] { showDetails = on; });
 }
 
-void MyStatefulWidgetState::setStepAction(StepAction action) {
+void WizardState::setStepAction(StepAction action) {
     m_stepAction = std::move(action);
 }
 
-QCoro::Task<> MyStatefulWidgetState::moveFiles() {
+QCoro::Task<> WizardState::stageFiles() {
     return runStaging(stageAssets());
 }
 
-QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {
+QCoro::Task<> WizardState::runStaging(QCoro::Task<> staging) {
     ++m_stagingRuns;
     m_stagingFailure = nullptr;
     const auto finished = qScopeGuard([this] {
@@ -94,25 +94,25 @@ QCoro::Task<> MyStatefulWidgetState::runStaging(QCoro::Task<> staging) {
     }
 }
 
-QCoro::Task<> MyStatefulWidgetState::waitForStaging() {
+QCoro::Task<> WizardState::waitForStaging() {
     while (m_stagingRuns > 0)
-        co_await qCoro(this, &MyStatefulWidgetState::stagingIdle);
+        co_await qCoro(this, &WizardState::stagingIdle);
     if (m_stagingFailure)
         std::rethrow_exception(m_stagingFailure);
 }
 
-bool MyStatefulWidgetState::stopWrite() {
+bool WizardState::stopWrite() {
     return m_stopWrite ? m_stopWrite() : true;
 }
 
-void MyStatefulWidgetState::setWriteStopper(std::function<bool()> stop) {
+void WizardState::setWriteStopper(std::function<bool()> stop) {
     const bool wasRunning = writeInProgress();
     m_stopWrite = std::move(stop);
     if (writeInProgress() != wasRunning)
         Q_EMIT writeInProgressChanged(writeInProgress());
 }
 
-void MyStatefulWidgetState::setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor) {
+void WizardState::setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor) {
     m_sleepInhibitor = std::move(inhibitor);
 }
 
