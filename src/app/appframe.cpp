@@ -1,7 +1,7 @@
 #include "appframe.h"
 
-#include "common/theme.h"
-#include "wizard/updatewizard.h"
+#include "widgets/theme.h"
+#include "wizard/pages/updatewizard.h"
 
 #include <QApplication>
 #include <QLabel>

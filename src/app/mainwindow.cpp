@@ -3,7 +3,7 @@
 #include "appframe.h"
 #include "common/appexit.h"
 #include "common/console.h"
-#include "wizard/updatewizard.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
 
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "fakeports.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
-#include "wizard/updatewizard.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 #include "writingtexts.h"

@@ -2,7 +2,7 @@
 
 #include "fakeports.h"
 #include "simdevice.h"
-#include "wizard/updatewizard.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
 
 #include <QAbstractButton>

@@ -4,9 +4,9 @@
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
+#include "wizard/pages/updatewizard.h"
+#include "wizard/pages/versiondialog.h"
 #include "wizard/stepactions.h"
-#include "wizard/updatewizard.h"
-#include "wizard/versiondialog.h"
 #include "wizard/wizardstate.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "app/appframe.h"
 #include "app/startup.h"
 #include "common/sharedvariables.h"
-#include "wizard/updatewizard.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
 #include "wizard/writingpresenter.h"
 

@@ -1,6 +1,6 @@
 #include "toggleswitch.h"
 
-#include "common/theme.h"
+#include "theme.h"
 
 #include <QKeyEvent>
 #include <QPainter>

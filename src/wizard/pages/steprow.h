@@ -1,30 +1,13 @@
 #pragma once
 
-#include "steps.h"
+#include "wizard/steps.h"
 
 #include <QList>
 #include <QWidget>
 
 namespace pemora {
 
-// A numbered circle beside a step's title, filled in the product colour when active.
-class StepMarker : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(bool active READ active)
-
-public:
-    StepMarker(const QString &number, QWidget *parent);
-
-    bool active() const { return m_active; }
-    void setActive(bool active);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_number;
-    bool m_active = false;
-};
+class StepMarker;
 
 // The row of the six step titles, each beside its marker. A marker is active for the current
 // step and every step before it. The titles are inert: clicking one does nothing.

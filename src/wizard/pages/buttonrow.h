@@ -1,26 +1,13 @@
 #pragma once
 
-#include "stepperbuttons.h"
+#include "widgets/stepbutton.h"
+#include "wizard/stepperbuttons.h"
 
-#include <QPushButton>
 #include <QWidget>
 
 class QHBoxLayout;
 
 namespace pemora {
-
-// A raised button that Enter and Return press as well as Space.
-class StepButton : public QPushButton {
-    Q_OBJECT
-
-public:
-    enum class Look { Filled, Outlined, Text };
-
-    StepButton(const QString &text, Look look, QWidget *parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
 
 // The row under the page. Its buttons live as long as the row; every refresh lays out the
 // elements of the current step and sets their enabled states.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pageframe.h"
-#include "steps.h"
+#include "widgets/pageframe.h"
+#include "wizard/steps.h"
 
 #include <QList>
 

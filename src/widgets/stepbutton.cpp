@@ -1,8 +1,7 @@
-#include "buttonrow.h"
+#include "stepbutton.h"
 
-#include "common/theme.h"
+#include "theme.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 
 namespace pemora {
@@ -72,55 +71,6 @@ void StepButton::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QPushButton::keyPressEvent(event);
-}
-
-ButtonRow::ButtonRow(QWidget *parent)
-    : QWidget(parent), m_layout(new QHBoxLayout(this)),
-      m_back(new StepButton(QStringLiteral("戻る"), StepButton::Look::Outlined, this)),
-      m_next(new StepButton(QStringLiteral("次へ"), StepButton::Look::Filled, this)),
-      m_finish(new StepButton(QStringLiteral("終了"), StepButton::Look::Filled, this)) {
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_next->setObjectName(QStringLiteral("nextButton"));
-    m_finish->setObjectName(QStringLiteral("finishButton"));
-    m_layout->setContentsMargins(24, 8, 24, 16);
-    m_layout->setSpacing(0);
-    setTabOrder(m_back, m_next);
-    setTabOrder(m_next, m_finish);
-}
-
-StepButton *ButtonRow::buttonFor(StepperElement::Kind kind) const {
-    switch (kind) {
-    case StepperElement::Kind::Next:
-        return m_next;
-    case StepperElement::Kind::Back:
-        return m_back;
-    case StepperElement::Kind::Finish:
-        return m_finish;
-    case StepperElement::Kind::Gap:
-        break;
-    }
-    return nullptr;
-}
-
-void ButtonRow::showElements(const QList<StepperElement> &elements) {
-    if (elements == m_shown && m_layout->count() > 0)
-        return;
-    m_shown = elements;
-    while (QLayoutItem *item = m_layout->takeAt(0))
-        delete item; // only the layout items; the buttons stay
-    for (StepButton *button : {m_back, m_next, m_finish})
-        button->hide();
-
-    m_layout->addStretch();
-    for (const StepperElement &element : elements) {
-        if (StepButton *button = buttonFor(element.kind)) {
-            button->setEnabled(element.enabled);
-            button->show();
-            m_layout->addWidget(button);
-        } else {
-            m_layout->addSpacing(stepperGapWidth);
-        }
-    }
 }
 
 } // namespace pemora

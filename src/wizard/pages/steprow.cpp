@@ -1,16 +1,14 @@
 #include "steprow.h"
 
-#include "common/theme.h"
+#include "widgets/stepmarker.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 namespace pemora {
 
 namespace {
-
-constexpr int markerDiameter = 24;
 
 // The thin line that joins one step to the next.
 QWidget *connector(QWidget *parent) {
@@ -23,30 +21,6 @@ QWidget *connector(QWidget *parent) {
 }
 
 } // namespace
-
-StepMarker::StepMarker(const QString &number, QWidget *parent) : QWidget(parent), m_number(number) {
-    setFixedSize(markerDiameter, markerDiameter);
-}
-
-void StepMarker::setActive(bool active) {
-    if (m_active == active)
-        return;
-    m_active = active;
-    update();
-}
-
-void StepMarker::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_active ? theme::primary : theme::inactiveMarker);
-    painter.drawEllipse(rect());
-    QFont numberFont = font();
-    numberFont.setPixelSize(12);
-    painter.setFont(numberFont);
-    painter.setPen(theme::onPrimary);
-    painter.drawText(rect(), Qt::AlignCenter, m_number);
-}
 
 StepRow::StepRow(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("stepRow"));

@@ -1,6 +1,6 @@
 #include "common/sharedvariables.h"
 #include "sharedvariables.h"
-#include "wizard/updatewizard.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "steps.h"
+#include "wizard/steps.h"
 
 #include <QElapsedTimer>
 

@@ -1,5 +1,5 @@
 #include "fakeports.h"
-#include "wizard/updatewizard.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 

@@ -1,6 +1,6 @@
 #include "picturearea.h"
 
-#include "common/theme.h"
+#include "theme.h"
 
 #include <QPainter>
 

@@ -3,12 +3,12 @@
 #include "buttonrow.h"
 #include "common/appexit.h"
 #include "common/tasks.h"
-#include "stepactions.h"
-#include "stepperbuttons.h"
 #include "steprow.h"
 #include "versiondialog.h"
+#include "wizard/stepactions.h"
+#include "wizard/stepperbuttons.h"
+#include "wizard/wizardstate.h"
 #include "wizardpages.h"
-#include "wizardstate.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "logview.h"
 
 #include "common/logtext.h"
-#include "common/theme.h"
+#include "theme.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -4,10 +4,10 @@
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
-#include "wizard/pageframe.h"
+#include "widgets/pageframe.h"
+#include "widgets/toggleswitch.h"
+#include "wizard/pages/updatewizard.h"
 #include "wizard/stepactions.h"
-#include "wizard/toggleswitch.h"
-#include "wizard/updatewizard.h"
 #include "wizard/wizardstate.h"
 #include "workdirectory.h"
 
@@ -167,14 +167,6 @@ private Q_SLOTS:
         QWidget *ring = currentPage()->findChild<QWidget *>("indicator");
         QCOMPARE(ring->property("drawnFraction").toDouble(), drawn);
         QVERIFY(!ring->property("indeterminate").toBool());
-    }
-
-    void ringWithoutRatioIsIndeterminate() {
-        PageFrame page(PageFrame::Content::Natural);
-        page.setHeaderDescription({{headerkeys::stepNum, "6"}, {headerkeys::headerText, "完了"}});
-        QWidget *ring = page.findChild<QWidget *>("indicator");
-        QVERIFY(ring->property("indeterminate").toBool());
-        QCOMPARE(page.findChild<QLabel *>("indicatorLabel")->text(), QStringLiteral("STEP\n6"));
     }
 
     void contentAreaFollowsTheWindowHeight() {

@@ -1,14 +1,14 @@
 #include "wizardpages.h"
 
 #include "common/sharedvariables.h"
-#include "common/theme.h"
-#include "fittedtext.h"
-#include "logview.h"
-#include "pagevariants.h"
-#include "picturearea.h"
-#include "toggleswitch.h"
-#include "wizardstate.h"
-#include "writingtexts.h"
+#include "widgets/fittedtext.h"
+#include "widgets/logview.h"
+#include "widgets/picturearea.h"
+#include "widgets/theme.h"
+#include "widgets/toggleswitch.h"
+#include "wizard/pagevariants.h"
+#include "wizard/wizardstate.h"
+#include "wizard/writingtexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,10 +52,8 @@ void showAdvisory(QLabel *label, const QString &text) {
     label->setVisible(!text.isEmpty());
 }
 
-QVariantMap headerDescription(const WizardState &state, Step step, const QString &title) {
-    return {{headerkeys::circleRatio, state.progressRatio},
-            {headerkeys::stepNum, pageNumber(step)},
-            {headerkeys::headerText, title}};
+PageHeader headerOf(const WizardState &state, Step step, const QString &title) {
+    return {state.progressRatio, pageNumber(step), title};
 }
 
 class IntroPage : public WizardPage {
@@ -73,8 +71,7 @@ public:
     }
 
     void refresh(const WizardState &state) override {
-        setHeaderDescription(
-            headerDescription(state, Step::Introduction, QStringLiteral("はじめに")));
+        setHeader(headerOf(state, Step::Introduction, QStringLiteral("はじめに")));
     }
 };
 
@@ -89,7 +86,7 @@ public:
     }
 
     void refresh(const WizardState &state) override {
-        setHeaderDescription(headerDescription(state, m_step, m_title));
+        setHeader(headerOf(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
         setSummary(state.portNotice);
     }
@@ -146,9 +143,8 @@ public:
     void refresh(const WizardState &state) override {
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
-        setHeaderDescription(
-            headerDescription(state, Step::Detection,
-                              found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
+        setHeader(headerOf(state, Step::Detection,
+                           found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
         m_result->setText(found ? QStringLiteral("Pemora01を検出できました。")
                                 : QStringLiteral("Pemora01を検出できませんでした。"));
         setSummary(m_result->text());
@@ -234,8 +230,8 @@ public:
 
     void refresh(const WizardState &state) override {
         const bool failed = writingVariant(avrdudeReturnCode) == WritingVariant::Failure;
-        setHeaderDescription(headerDescription(
-            state, Step::Writing, failed ? writingtexts::failureTitle : state.writeHeaderText));
+        setHeader(headerOf(state, Step::Writing,
+                           failed ? writingtexts::failureTitle : state.writeHeaderText));
         m_message->setText(state.writeMessage);
         // A hidden variant takes no room in the layout, so it cannot make the shown one scroll.
         m_normal.box->setVisible(!failed);
@@ -294,7 +290,7 @@ public:
     }
 
     void refresh(const WizardState &state) override {
-        setHeaderDescription(headerDescription(state, Step::End, QStringLiteral("完了")));
+        setHeader(headerOf(state, Step::End, QStringLiteral("完了")));
     }
 };
 
