@@ -3,8 +3,9 @@
 #include "appframe.h"
 #include "common/appexit.h"
 #include "common/console.h"
+#include "wizard/firmwarewriter.h"
 #include "wizard/pages/updatewizard.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -14,10 +15,10 @@ namespace pemora {
 
 namespace {
 
-// The wizard's state when the window holds the wizard; none when start-up left the window empty.
-WizardState *wizardState(const QMainWindow &window) {
+// The wizard's writer when the window holds the wizard; none when start-up left the window empty.
+FirmwareWriter *firmwareWriter(const QMainWindow &window) {
     const auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
-    return frame ? &frame->wizard()->state() : nullptr;
+    return frame ? &frame->wizard()->wizard().writer() : nullptr;
 }
 
 } // namespace
@@ -33,11 +34,11 @@ void MainWindow::showEvent(QShowEvent *event) {
 }
 
 void MainWindow::watchTheWizardsWrites() {
-    WizardState *state = wizardState(*this);
-    if (!state || m_watchingWrites)
+    FirmwareWriter *writer = firmwareWriter(*this);
+    if (!writer || m_watchingWrites)
         return;
     m_watchingWrites = true;
-    connect(state, &WizardState::writeInProgressChanged, this, [this](bool running) {
+    connect(writer, &FirmwareWriter::runningChanged, this, [this](bool running) {
         if (running)
             m_interrupts.arm();
         else
@@ -53,8 +54,8 @@ void MainWindow::interruptTheWrite(int signalNumber) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    const WizardState *state = wizardState(*this);
-    if (!state || !state->writeInProgress()) {
+    const FirmwareWriter *writer = firmwareWriter(*this);
+    if (!writer || !writer->running()) {
         QMainWindow::closeEvent(event);
         return;
     }
@@ -87,8 +88,8 @@ void MainWindow::askWhetherToQuitTheWrite() {
 
     connect(quit, &QPushButton::clicked, this, &MainWindow::quitTheWrite);
     // The question is moot once the write has ended: the page then shows how it went.
-    if (WizardState *state = wizardState(*this)) {
-        connect(state, &WizardState::writeInProgressChanged, question, [question](bool running) {
+    if (FirmwareWriter *writer = firmwareWriter(*this)) {
+        connect(writer, &FirmwareWriter::runningChanged, question, [question](bool running) {
             if (!running)
                 question->close();
         });
@@ -98,15 +99,15 @@ void MainWindow::askWhetherToQuitTheWrite() {
 }
 
 void MainWindow::quitTheWrite() {
-    WizardState *state = wizardState(*this);
-    if (!state || state->stopWrite()) {
+    FirmwareWriter *writer = firmwareWriter(*this);
+    if (!writer || writer->stop()) {
         endApplication(quitDuringWriteStatus);
         return;
     }
     // A process that outlives even being killed (a device stuck in the kernel) must not be left
     // running behind the program: it quits once the write has seen avrdude end.
     debugLine(QStringLiteral("avrdude has not ended yet; quitting once it has."));
-    connect(state, &WizardState::writeInProgressChanged, this, [](bool running) {
+    connect(writer, &FirmwareWriter::runningChanged, this, [](bool running) {
         if (!running)
             endApplication(quitDuringWriteStatus);
     });

@@ -13,6 +13,9 @@ public:
     quint64 epoch() const { return m_epoch; }
 
     void append(const QString &more) { m_text.append(more); }
+    // Appends a line of text below what the log holds, starting a new line unless the log is
+    // empty or already ends with one.
+    void appendLine(const QString &line);
     void assign(const QString &text);
     void clear() { assign(QString()); }
 

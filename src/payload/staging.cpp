@@ -8,9 +8,11 @@
 #include "privateworkdirectory.h"
 #include "workdirectory.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace pemora {
 
@@ -60,6 +62,32 @@ QCoro::Task<> stageAssets() {
     co_await saveFileFromAssets(firmware, firmware);
     const QString configuration = QStringLiteral("avrdude/") + avrdudeConfAssetName;
     co_await saveFileFromAssets(configuration, configuration);
+}
+
+} // namespace pemora
+
+namespace pemora {
+
+QCoro::Task<> Staging::run(QCoro::Task<> staging) {
+    ++m_runs;
+    m_failure = nullptr;
+    const auto finished = qScopeGuard([this] {
+        if (--m_runs == 0)
+            Q_EMIT idle();
+    });
+    try {
+        co_await staging;
+    } catch (...) {
+        m_failure = std::current_exception();
+        throw;
+    }
+}
+
+QCoro::Task<> Staging::settled() {
+    while (m_runs > 0)
+        co_await qCoro(this, &Staging::idle);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
 }
 
 } // namespace pemora

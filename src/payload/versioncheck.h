@@ -3,12 +3,16 @@
 #include "assetnames.h"
 
 #include <QString>
+#include <optional>
 
 namespace pemora {
 
-// Reads the version out of the firmware asset's name (the last run of three or four digits with a
-// non-digit on each side), stores it dotted in firmwareVersion ("1200" gives "1.2.00") and prints
-// it. Returns true when the version is unsupported, which includes a name without such a run.
+// The version the firmware asset's name carries, dotted ("1200" gives "1.2.00"): its last run of
+// three or four digits with a non-digit on each side. None when the name holds no such run.
+std::optional<QString> firmwareVersionIn(const QString &assetName);
+
+// Whether the firmware the name carries is of a version this program does not support, which
+// includes a name without a version. Prints the version it found.
 bool isUnsupportedFirmwareVersion(const QString &assetName = firmwareAssetName);
 
 } // namespace pemora

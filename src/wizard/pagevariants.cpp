@@ -1,5 +1,7 @@
 #include "pagevariants.h"
 
+#include "firmwarewriter.h"
+
 namespace pemora {
 
 DetectionVariant detectionVariant(const QStringList &portsBefore, const QStringList &portsAfter) {
@@ -7,9 +9,8 @@ DetectionVariant detectionVariant(const QStringList &portsBefore, const QStringL
                                                        : DetectionVariant::Failure;
 }
 
-WritingVariant writingVariant(const QString &returnCode) {
-    return returnCode.isEmpty() || returnCode == QLatin1String("0") ? WritingVariant::Normal
-                                                                    : WritingVariant::Failure;
+WritingVariant writingVariant(const std::optional<WriteOutcome> &outcome) {
+    return outcome && outcome->avrdudeFailed() ? WritingVariant::Failure : WritingVariant::Normal;
 }
 
 } // namespace pemora

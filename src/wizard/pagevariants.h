@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace pemora {
+
+struct WriteOutcome;
 
 enum class DetectionVariant { Success, Failure };
 enum class WritingVariant { Normal, Failure };
@@ -11,8 +14,9 @@ enum class WritingVariant { Normal, Failure };
 // Only the counts decide: the names are compared later, by the detection itself.
 DetectionVariant detectionVariant(const QStringList &portsBefore, const QStringList &portsAfter);
 
-// Nothing written yet (empty) and a clean exit ("0") keep the normal page; any other text is a
-// failed write. The comparison is exact.
-WritingVariant writingVariant(const QString &returnCode);
+// The failure variant when avrdude exited with anything but 0; the normal one before and during a
+// write, after a clean exit, and after a write that ended before avrdude could (the page's texts
+// then say so).
+WritingVariant writingVariant(const std::optional<WriteOutcome> &outcome);
 
 } // namespace pemora

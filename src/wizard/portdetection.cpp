@@ -1,10 +1,9 @@
-#include "portdetection.h"
-
 #include "common/console.h"
 #include "device/porterror.h"
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
-#include "wizardstate.h"
+#include "stepactions.h"
+#include "wizard.h"
 
 namespace pemora {
 
@@ -37,49 +36,53 @@ QString noticeForCurrentError(const QString &probedPort) {
 
 // Runs one access to the ports. When it fails, the page says why before the error ends the press.
 template <typename Access>
-auto noticingFailure(WizardState &state, const QString &probedPort, Access access) {
+auto noticingFailure(Wizard &wizard, const QString &probedPort, Access access) {
     try {
         return access();
     } catch (...) {
         const QString notice = noticeForCurrentError(probedPort);
-        state.setState([&] { state.portNotice = notice; });
+        wizard.update([&notice](WizardState &state) { state.portNotice = notice; });
         throw;
     }
 }
 
-QStringList listPorts(WizardState &state) {
-    return noticingFailure(state, QString(), [] { return listPortNames(); });
+QStringList listPorts(Wizard &wizard) {
+    return noticingFailure(wizard, QString(), [] { return listPortNames(); });
+}
+
+void clearNotice(Wizard &wizard) {
+    wizard.update([](WizardState &state) { state.portNotice.clear(); });
 }
 
 } // namespace
 
-void takePortsBefore(WizardState &state) {
-    state.setState([&state] {
+void takePortsBefore(Wizard &wizard) {
+    wizard.update([&wizard](WizardState &state) {
         state.progressRatio = 0.3;
-        state.portsBefore = listPorts(state);
+        state.portsBefore = listPorts(wizard);
     });
-    state.portNotice.clear();
+    clearNotice(wizard);
 }
 
-void detectDevicePort(WizardState &state) {
-    state.setState([&state] {
+void detectDevicePort(Wizard &wizard) {
+    wizard.update([&wizard](WizardState &state) {
         state.progressRatio = 0.4;
-        state.portsAfter = listPorts(state);
+        state.portsAfter = listPorts(wizard);
     });
-    state.portNotice.clear();
+    clearNotice(wizard);
 
+    const WizardState &state = wizard.state();
     // Only the counts decide: a port that vanished while two appeared still passes.
     if (state.portsAfter.size() - state.portsBefore.size() != 1) {
-        // Set directly: the advance that follows this action redraws the page.
-        state.nextEnabled = false;
+        wizard.update([](WizardState &changed) { changed.nextEnabled = false; });
         return;
     }
 
-    for (const QString &name : std::as_const(state.portsAfter)) {
+    for (const QString &name : state.portsAfter) {
         if (state.portsBefore.contains(name))
             continue;
-        state.devicePort = name;
-        noticingFailure(state, name, [&name] { probePort(name); });
+        wizard.update([&name](WizardState &changed) { changed.devicePort = name; });
+        noticingFailure(wizard, name, [&name] { probePort(name); });
     }
     // A name listed twice can pass the count without any new name, leaving the earlier port.
     debugLine(QStringLiteral("Find device ") + state.devicePort.value_or(QString()));

@@ -6,6 +6,8 @@
 
 namespace pemora {
 
+class Wizard;
+
 // The wizard's steps, in the order the user goes through them.
 enum class Step {
     Introduction,
@@ -29,15 +31,34 @@ constexpr Step stepAfter(Step step) {
     return step == lastStep ? step : static_cast<Step>(stepIndex(step) + 1);
 }
 
-struct StepDefinition {
-    Step step;
-    // The title in the step row.
-    QString title;
+// The buttons under a step's page.
+enum class StepButtons {
+    // "次へ" alone.
+    Next,
+    // "戻る", always enabled, and "次へ".
+    BackAndNext,
+    // "戻る", enabled only when the state allows it (not while avrdude writes), and "次へ".
+    BackWhenAllowedAndNext,
+    // "終了" alone.
+    Finish,
 };
 
-// Every step in order, with its title: the step row, the order of the pages and the page
-// numbers all come from here.
-const std::array<StepDefinition, stepIndex(lastStep) + 1> &stepTable();
+// Everything about one step but its page: the title in the step row, the buttons under the page,
+// and the work its next button does before the wizard advances (none for none).
+struct StepDefinition {
+    Step step;
+    QString title;
+    StepButtons buttons;
+    void (*action)(Wizard &wizard) = nullptr;
+};
+
+inline constexpr std::size_t stepCount = std::size_t(stepIndex(lastStep) + 1);
+
+// Every step in order: the step row, the order of the pages, the page numbers, the buttons and
+// the next button's work all come from here.
+const std::array<StepDefinition, stepCount> &stepTable();
+
+const StepDefinition &stepDefinition(Step step);
 
 // The number a page shows in its header ring: its place in the table, counted from one.
 QString pageNumber(Step step);

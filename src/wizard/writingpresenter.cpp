@@ -1,8 +1,8 @@
 #include "writingpresenter.h"
 
 #include "common/console.h"
-#include "common/sharedvariables.h"
-#include "wizardstate.h"
+#include "firmwarewriter.h"
+#include "wizard.h"
 #include "writingtexts.h"
 
 namespace pemora {
@@ -32,52 +32,61 @@ QString failureMessageFor(AvrdudeResult result) {
     return startOverMessage;
 }
 
+void sendBack(WizardState &state, const QString &title, const QString &message) {
+    state.writeHeaderText = title;
+    state.writeMessage = message;
+    state.backEnabled = true;
+}
+
 } // namespace
 
 void WritingPresenter::showStarting() {
-    avrdudeLog.clear();
-    avrdudeReturnCode.clear();
-    m_state.writeHeaderText = writingtexts::writingTitle;
-    m_state.writeHint.clear();
-    m_state.nextEnabled = false;
-    m_state.backEnabled = false;
+    m_wizard.update([](WizardState &state) {
+        state.writeOutcome.reset();
+        state.writeHeaderText = writingtexts::writingTitle;
+        state.writeHint.clear();
+        state.nextEnabled = false;
+        state.backEnabled = false;
+    });
 }
 
 void WritingPresenter::showStartFailed() {
     // The message asks for "戻る", so it must be there to press.
-    m_state.setState(
-        [this] { sendBack(writingtexts::errorTitle, writingtexts::couldNotStartMessage); });
-}
-
-void WritingPresenter::showNoPort() {
-    m_state.setState([this] {
-        avrdudeLog.assign(writingtexts::noPortLog);
-        sendBack(writingtexts::errorTitle, writingtexts::startOverMessage);
+    m_wizard.update([](WizardState &state) {
+        sendBack(state, writingtexts::errorTitle, writingtexts::couldNotStartMessage);
     });
 }
 
+void WritingPresenter::beginWrite() {
+    m_dots = QStringLiteral(".");
+    m_writingBegun = false;
+    m_verifying = false;
+}
+
 void WritingPresenter::showNotRunnable() {
-    m_state.setState(
-        [this] { sendBack(writingtexts::errorTitle, writingtexts::startOverMessage); });
+    m_wizard.update([](WizardState &state) {
+        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
 }
 
 void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
-    m_state.setState([&] { avrdudeLog.append(progress.text); });
+    // The log box shows the writer's log as it grows.
+    m_wizard.requestRefresh();
     if (progress.writingStarted) {
         m_writingBegun = true;
-        m_state.setState([this] { m_state.progressRatio = writingStartedRatio; });
+        m_wizard.update([](WizardState &state) { state.progressRatio = writingStartedRatio; });
     }
     if (progress.readingStarted && m_writingBegun && !m_verifying) {
         m_verifying = true;
-        m_state.setState([this] { m_state.writeMessage = statusLine(); });
+        m_wizard.update([this](WizardState &state) { state.writeMessage = statusLine(); });
     }
     if (progress.progressMark) {
         m_dots.append(u'.');
         if (m_dots.size() > longestDots)
             m_dots = QStringLiteral(".");
-        m_state.setState([this] {
-            m_state.progressRatio += progressMarkStep;
-            m_state.writeMessage = statusLine();
+        m_wizard.update([this](WizardState &state) {
+            state.progressRatio += progressMarkStep;
+            state.writeMessage = statusLine();
         });
     }
 }
@@ -86,34 +95,33 @@ QString WritingPresenter::statusLine() const {
     return (m_verifying ? writingtexts::verifyingMessage : writingtexts::writingMessage) + m_dots;
 }
 
-void WritingPresenter::showOutcome(int exitCode, const AvrdudeOutcome &outcome,
-                                   const QString &portGroup) {
-    const QString hint = hintFor(outcome.cause, portGroup);
-    m_state.setState([&] {
-        avrdudeReturnCode = QString::number(exitCode);
-        avrdudeLog.append(QStringLiteral("\nReturn Code:") + avrdudeReturnCode);
-        if (outcome.result == AvrdudeResult::Succeeded) {
-            m_state.writeHeaderText = writingtexts::doneTitle;
-            m_state.writeMessage = writingtexts::doneMessage;
-            m_state.nextEnabled = true;
+void WritingPresenter::showOutcome(const WriteOutcome &outcome) {
+    if (outcome.ending == WriteOutcome::Ending::AvrdudeExited) {
+        showVerdict(outcome);
+        return;
+    }
+    m_wizard.update([&outcome](WizardState &state) {
+        state.writeOutcome = outcome;
+        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
+}
+
+void WritingPresenter::showVerdict(const WriteOutcome &outcome) {
+    const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup);
+    m_wizard.update([&](WizardState &state) {
+        state.writeOutcome = outcome;
+        if (outcome.avrdude.result == AvrdudeResult::Succeeded) {
+            state.writeHeaderText = writingtexts::doneTitle;
+            state.writeMessage = writingtexts::doneMessage;
+            state.nextEnabled = true;
             debugLine(QStringLiteral("Upload firmware. Done."));
             return;
         }
-        m_state.writeHint = hint;
-        sendBack(writingtexts::failedTitle, failureMessageFor(outcome.result));
+        state.writeHint = hint;
+        sendBack(state, writingtexts::failedTitle, failureMessageFor(outcome.avrdude.result));
     });
     if (!hint.isEmpty())
         debugLine(QStringLiteral("Hint: ") + hint);
-}
-
-void WritingPresenter::showEarlyEnd(const QString &reason) {
-    debugLine(QStringLiteral("The write ended early: ") + reason);
-    m_state.setState([&] {
-        if (!avrdudeLog.text().isEmpty() && !avrdudeLog.text().endsWith(u'\n'))
-            avrdudeLog.append(QStringLiteral("\n"));
-        avrdudeLog.append(reason);
-        sendBack(writingtexts::errorTitle, writingtexts::startOverMessage);
-    });
 }
 
 QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) {
@@ -130,12 +138,6 @@ QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) 
         break;
     }
     return {};
-}
-
-void WritingPresenter::sendBack(const QString &title, const QString &message) {
-    m_state.writeHeaderText = title;
-    m_state.writeMessage = message;
-    m_state.backEnabled = true;
 }
 
 } // namespace pemora

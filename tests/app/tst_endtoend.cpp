@@ -9,7 +9,8 @@
 #include "scratchmount.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "wizarddriver.h"
 #include "writingtexts.h"
 
@@ -33,7 +34,8 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
-    WizardState &state() { return m_driver->state(); }
+    const WizardState &state() { return m_driver->state(); }
+    FirmwareWriter &writer() { return m_driver->wizard().writer(); }
     QAbstractButton *button(const char *name) { return m_driver->button(name); }
     QString shownTitle() { return m_driver->shownTitle(); }
     void press(const char *name) { m_driver->press(name); }
@@ -53,7 +55,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(button("nextButton")->isEnabled(), 60000);
         QCOMPARE(shownTitle(), QStringLiteral("書き込み完了"));
         QVERIFY(m_highestRatio > 0.5);
-        QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("Return Code:0")));
+        QVERIFY(writer().log().text().endsWith(QStringLiteral("Return Code:0")));
         QVERIFY(device.waitForExit(10000));
         QFile hex(workDirectory() + QStringLiteral("avrdude/Pemora01_V1200.hex"));
         QVERIFY(hex.open(QIODevice::ReadOnly));
@@ -74,7 +76,7 @@ private:
         startUp(*m_window);
         QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
         m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
-        connect(&state(), &WizardState::rebuild, this,
+        connect(&m_driver->wizard(), &Wizard::changed, this,
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -142,7 +144,8 @@ private Q_SLOTS:
             runToTheWritingPage(failing);
             QTRY_VERIFY_WITH_TIMEOUT(button("backButton")->isEnabled(), 120000);
             QCOMPARE(shownTitle(), title);
-            QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text().right(2000)));
+            QVERIFY2(writer().log().contains(logHolds),
+                     qPrintable(writer().log().text().right(2000)));
             QTRY_COMPARE(shownHint(), hint);
             QVERIFY(!button("nextButton")->isEnabled());
             press("backButton");
@@ -213,9 +216,9 @@ private Q_SLOTS:
         const QString printed = console.text();
 
         QVERIFY(button("backButton")->isEnabled());
-        QVERIFY2(avrdudeLog.contains(QStringLiteral("No space left on device")),
-                 qPrintable(avrdudeLog.text()));
-        QVERIFY(!avrdudeLog.contains(QStringLiteral("Input file not found.")));
+        QVERIFY2(writer().log().contains(QStringLiteral("No space left on device")),
+                 qPrintable(writer().log().text()));
+        QVERIFY(!writer().log().contains(QStringLiteral("Input file not found.")));
         QVERIFY2(printed.contains(QStringLiteral("No space left on device")), qPrintable(printed));
         QCOMPARE(printed.contains(QStringLiteral("DEBUG: Decrypt file")), roomForStaging);
     }

@@ -10,7 +10,8 @@
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
 #include "simdevice.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
@@ -53,7 +54,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
-    WizardState &state() { return m_driver->state(); }
+    const WizardState &state() { return m_driver->state(); }
+    FirmwareWriter &writer() { return m_driver->wizard().writer(); }
     QString shownTitle() { return m_driver->shownTitle(); }
     void press(const char *name) { m_driver->press(name); }
     void runToTheDetectedDevice(SimDevice &device) { m_driver->runToTheDetectedDevice(device); }
@@ -65,7 +67,7 @@ private:
     void startWriteAndClose() {
         m_closedWhileWriting.reset();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(&state(), &WizardState::writeInProgressChanged, this,
+        *connection = connect(&writer(), &FirmwareWriter::runningChanged, this,
                               [this, connection](bool running) {
                                   QObject::disconnect(*connection);
                                   if (running)
@@ -77,7 +79,7 @@ private:
 
     void expectWriteCompletes(SimDevice &device) {
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("書き込み完了"), 60000);
-        QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("Return Code:0")));
+        QVERIFY(writer().log().text().endsWith(QStringLiteral("Return Code:0")));
         QVERIFY(device.waitForExit(10000));
         QFile hex(workDirectory() + QStringLiteral("avrdude/Pemora01_V1200.hex"));
         QVERIFY(hex.open(QIODevice::ReadOnly));
@@ -184,7 +186,7 @@ private Q_SLOTS:
     // be left behind: the program quits only once the write has seen it end.
     void quittingWaitsForAnAvrdudeThatWillNotEnd() {
         int stops = 0;
-        state().setWriteStopper([&stops] {
+        writer().setStopper([&stops] {
             ++stops;
             return false;
         });
@@ -195,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(stops, 1);
         QVERIFY(!m_exitStatus);
 
-        state().setWriteStopper({});
+        writer().setStopper({});
         QCOMPARE(m_exitStatus.value_or(-1), MainWindow::quitDuringWriteStatus);
     }
 
@@ -216,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(m_exitStatus.value_or(-1), MainWindow::quitDuringWriteStatus);
         // Ended and reaped before the program was asked to exit.
         QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
-        QTRY_VERIFY(!state().writeInProgress());
+        QTRY_VERIFY(!writer().running());
     }
 
     // A shutdown, Ctrl+C or a closed terminal during the write ends it as quitting does, and the
@@ -235,7 +237,7 @@ private Q_SLOTS:
         runToTheDetectedDevice(device);
         const QSet<qint64> before = childProcesses();
         press("nextButton");
-        QTRY_VERIFY(state().writeInProgress());
+        QTRY_VERIFY(writer().running());
         const QSet<qint64> avrdude = childProcesses() - before;
         QCOMPARE(avrdude.size(), 1);
 
@@ -255,7 +257,7 @@ private Q_SLOTS:
                                             "written. Update the Pemora01 again.")
                                  .arg(name)),
             qPrintable(printed.join(u'\n')));
-        QTRY_VERIFY(!state().writeInProgress());
+        QTRY_VERIFY(!writer().running());
     }
 
     // Only the write takes the signals; before and after it they do what they did before.
@@ -276,7 +278,7 @@ private Q_SLOTS:
         runToTheDetectedDevice(device);
         QList<Handler> whileWriting;
         const QMetaObject::Connection watch =
-            connect(&state(), &WizardState::writeInProgressChanged, this, [&](bool running) {
+            connect(&writer(), &FirmwareWriter::runningChanged, this, [&](bool running) {
                 if (running)
                     whileWriting = handlers();
             });

@@ -2,14 +2,14 @@
 //
 //   build/tests/device/bench_write [runs]
 //
-// (a) uploadFirmware on the simulated device against the same avrdude command run alone on it,
+// (a) the program's write (FirmwareWriter) on the simulated device against the same avrdude command
+// run alone on it,
 //     as a ratio of the median times, and avrdude alone without verification, for what reading
 //     the flash back costs;
 // (b) a stand-in avrdude that streams its error output in many small writes: total time and the
 //     longest stall of the event loop while it streams, for 1 MB and 5 MB, so that a cost that
 //     grows with the log shows as a time per MB that grows too.
 
-#include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "device/avrdudecommand.h"
 #include "environmentoverride.h"
@@ -18,8 +18,8 @@
 #include "scriptfile.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewrite.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "workdirectory.h"
 #include "writingtexts.h"
 
@@ -98,28 +98,32 @@ bool stagePayloads(const QByteArray &configuration, const QByteArray &firmwareHe
            test::WorkDirectory::writePayload(firmwareAssetName, firmwareHex);
 }
 
-// One uploadFirmware on a fresh state; the elapsed time, or -1 when it did not succeed.
-qint64 timeUpload(const QString &port, qint64 *longestStallMs = nullptr) {
-    WizardState state;
+struct WriteTiming {
+    qint64 elapsedMs = -1;
+    qint64 longestStallMs = 0;
+    qsizetype logLength = 0;
+};
+
+// One write of the program's, with a fresh wizard; an elapsed time of -1 when it did not succeed.
+WriteTiming timeWrite(const QString &port) {
+    Wizard wizard;
     const StallMeter stalls;
     // The program's own console lines would drown the figures.
     ConsoleCapture console;
     QElapsedTimer clock;
     clock.start();
-    const QString error = test::runToEnd(uploadFirmware(state, port)).error;
-    const qint64 elapsed = clock.elapsed();
-    if (longestStallMs)
-        *longestStallMs = stalls.longestGapMs();
-    if (!error.isEmpty() || state.writeHeaderText != successTitle) {
+    const QString error = test::runToEnd(wizard.writer().write(port)).error;
+    WriteTiming timing{clock.elapsed(), stalls.longestGapMs(), wizard.writer().log().text().size()};
+    if (!error.isEmpty() || wizard.state().writeHeaderText != successTitle) {
         print(QStringLiteral("  write failed: ") +
-              (error.isEmpty() ? avrdudeLog.text().right(400) : error));
-        return -1;
+              (error.isEmpty() ? wizard.writer().log().text().right(400) : error));
+        timing.elapsedMs = -1;
     }
-    return elapsed;
+    return timing;
 }
 
 // avrdude alone on a fresh simulated device, run with command (program first) in the folder
-// uploadFirmware runs it in; the elapsed time, or -1 when it did not succeed.
+// the program runs it in; the elapsed time, or -1 when it did not succeed.
 qint64 timeAvrdudeAlone(const std::function<QStringList(const QString &port)> &command) {
     SimDevice device(SimDevice::Mode::Normal);
     if (!device.start())
@@ -162,13 +166,13 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
             if (!device.start())
                 return false;
             const test::EnvironmentOverride environment(device.avrdudeEnvironment());
-            const qint64 elapsed = timeUpload(device.portPath());
+            const qint64 elapsed = timeWrite(device.portPath()).elapsedMs;
             if (elapsed < 0)
                 return false;
             ours.append(elapsed);
             device.waitForExit(10000);
         }
-        // The words exactly as uploadFirmware gives them, on the files it decrypted; then the
+        // The words exactly as the program gives them, on the files it decrypted; then the
         // same without reading the flash back.
         alone.append(timeAvrdudeAlone(
             [&](const QString &port) { return avrdudeCommand(port, firmwareFile); }));
@@ -179,13 +183,13 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
             return false;
     }
     const bool verifies = builtInVerification() == Verification::On;
-    print(QStringLiteral("  uploadFirmware (%1): median %2 ms")
+    print(QStringLiteral("  the program's write (%1): median %2 ms")
               .arg(verifies ? QStringLiteral("verified") : QStringLiteral("not verified"))
               .arg(median(ours)));
     print(QStringLiteral("  avrdude alone, the same words: median %1 ms").arg(median(alone)));
     print(QStringLiteral("  avrdude alone, with -V (no verification): median %1 ms")
               .arg(median(aloneUnverified)));
-    print(QStringLiteral("  ratio uploadFirmware / avrdude alone: %1")
+    print(QStringLiteral("  ratio program / avrdude alone: %1")
               .arg(double(median(ours)) / double(std::max<qint64>(1, median(alone))), 0, 'f', 2));
     print(
         QStringLiteral("  verification costs: %1 ms").arg(median(alone) - median(aloneUnverified)));
@@ -204,8 +208,8 @@ bool streamThroughStandIn(const QString &self) {
         if (!test::writeScript(test::WorkDirectory::avrdudeFolder() + QStringLiteral("avrdude"),
                                script))
             return false;
-        qint64 longestStall = 0;
-        const qint64 elapsed = timeUpload(QStringLiteral("/dev/null"), &longestStall);
+        const WriteTiming timing = timeWrite(QStringLiteral("/dev/null"));
+        const qint64 elapsed = timing.elapsedMs;
         if (elapsed < 0)
             return false;
         print(QStringLiteral("  %1 MB: total %2 ms (%3 ms per MB), log %4 characters, "
@@ -213,8 +217,8 @@ bool streamThroughStandIn(const QString &self) {
                   .arg(megabytes)
                   .arg(elapsed)
                   .arg(elapsed / megabytes)
-                  .arg(avrdudeLog.text().size())
-                  .arg(longestStall));
+                  .arg(timing.logLength)
+                  .arg(timing.longestStallMs));
     }
     return true;
 }

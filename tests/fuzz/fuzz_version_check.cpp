@@ -75,9 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const QString name = nameOf(data, size);
 
-    pemora::firmwareVersion = untouched;
     const bool unsupported = pemora::isUnsupportedFirmwareVersion(name);
-    const QString stored = pemora::firmwareVersion;
+    const QString stored = pemora::firmwareVersionIn(name).value_or(untouched);
 
     if (!unsupported && !supported.match(stored).hasMatch())
         fail(name, "accepted an unsupported version", stored);

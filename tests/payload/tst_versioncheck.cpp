@@ -1,34 +1,24 @@
-#include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "payload/assetnames.h"
 #include "payload/versioncheck.h"
-#include "payload/workdirectory.h"
 
 #include <QTest>
 
 using namespace pemora;
-
-namespace {
-
-const QString untouched = QStringLiteral("untouched");
-
-} // namespace
 
 class TestVersionCheck : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void shippedNameIsSupported() {
-        firmwareVersion = untouched;
         ConsoleCapture console;
         const bool unsupported = isUnsupportedFirmwareVersion();
         QCOMPARE(console.lines(), {QStringLiteral("DEBUG: Firmware version string 1.2.00")});
         QCOMPARE(unsupported, false);
-        QCOMPARE(firmwareVersion, QStringLiteral("1.2.00"));
+        QCOMPARE(firmwareVersionIn(firmwareAssetName), QStringLiteral("1.2.00"));
     }
 
-    // An empty version means none is found: the result is "unsupported", nothing is printed and
-    // firmwareVersion keeps its value.
+    // An empty version means none is found: the result is "unsupported" and nothing is printed.
     void versionOfName_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("version");
@@ -62,13 +52,13 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, version);
 
-        firmwareVersion = untouched;
         ConsoleCapture console;
         const bool unsupported = isUnsupportedFirmwareVersion(name);
         const QStringList lines = console.lines();
 
         QCOMPARE(unsupported, version.isEmpty());
-        QCOMPARE(firmwareVersion, version.isEmpty() ? untouched : version);
+        QCOMPARE(firmwareVersionIn(name),
+                 version.isEmpty() ? std::optional<QString>() : std::optional<QString>(version));
         QCOMPARE(lines,
                  version.isEmpty()
                      ? QStringList()

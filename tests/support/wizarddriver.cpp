@@ -3,7 +3,7 @@
 #include "fakeports.h"
 #include "simdevice.h"
 #include "wizard/pages/updatewizard.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -15,8 +15,12 @@ using namespace pemora;
 WizardDriver::WizardDriver(QWidget &window, FakePorts &ports)
     : m_window(window), m_ports(ports), m_wizard(window.findChild<UpdateWizard *>()) {}
 
-WizardState &WizardDriver::state() const {
-    return m_wizard->state();
+Wizard &WizardDriver::wizard() const {
+    return m_wizard->wizard();
+}
+
+const WizardState &WizardDriver::state() const {
+    return m_wizard->wizard().state();
 }
 
 QAbstractButton *WizardDriver::button(const char *name) const {

@@ -8,7 +8,8 @@ class FakePorts;
 
 namespace pemora {
 class UpdateWizard;
-class WizardState;
+class Wizard;
+struct WizardState;
 namespace sim {
 class SimDevice;
 }
@@ -21,7 +22,8 @@ class WizardDriver {
 public:
     WizardDriver(QWidget &window, FakePorts &ports);
 
-    pemora::WizardState &state() const;
+    pemora::Wizard &wizard() const;
+    const pemora::WizardState &state() const;
     QAbstractButton *button(const char *name) const;
     QString shownTitle() const;
 

@@ -4,13 +4,14 @@
 #include "consolecapture.h"
 #include "device/avrdudecommand.h"
 #include "payload/assetnames.h"
+#include "payload/staging.h"
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewrite.h"
-#include "wizard/stepactions.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "workdirectory.h"
+#include "writerresults.h"
 #include "writingtexts.h"
 
 #include <QCoroSignal>
@@ -84,29 +85,33 @@ private Q_SLOTS:
 private:
     // The writing page as the step-3 action leaves it.
     void prepareForWrite();
+    FirmwareWriter &writer() { return m_wizard->writer(); }
+    const WizardState &state() const { return m_wizard->state(); }
 
     std::unique_ptr<test::WorkDirectory> m_work;
-    std::unique_ptr<WizardState> m_state;
+    std::unique_ptr<Wizard> m_wizard;
 };
 
 void TestFirmwareWrite::init() {
     m_work = std::make_unique<test::WorkDirectory>();
     QVERIFY(m_work->isValid());
-    m_state = std::make_unique<WizardState>();
+    m_wizard = std::make_unique<Wizard>();
     prepareForWrite();
 }
 
 void TestFirmwareWrite::cleanup() {
-    m_state.reset();
+    m_wizard.reset();
     m_work.reset();
 }
 
 void TestFirmwareWrite::prepareForWrite() {
-    m_state->currentStep = Step::Writing;
-    m_state->progressRatio = 0.4;
-    m_state->writeHeaderText = QStringLiteral("書き込み中");
-    m_state->nextEnabled = false;
-    m_state->backEnabled = false;
+    m_wizard->update([](WizardState &state) {
+        state.currentStep = Step::Writing;
+        state.progressRatio = 0.4;
+        state.writeHeaderText = QStringLiteral("書き込み中");
+        state.nextEnabled = false;
+        state.backEnabled = false;
+    });
 }
 
 void TestFirmwareWrite::outcomes_data() {
@@ -153,20 +158,20 @@ void TestFirmwareWrite::outcomes() {
         QVERIFY(stageAvrdude(script));
 
     ConsoleCapture console;
-    const QString error = test::runToEnd(uploadFirmware(*m_state, port)).error;
+    const QString error = test::runToEnd(writer().write(port)).error;
     const QString printed = console.text();
 
     QCOMPARE(error, QString());
     const bool succeeded = title == successTitle;
-    QCOMPARE(avrdudeReturnCode, returnCode);
-    QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
-    QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:") + returnCode));
-    QCOMPARE(m_state->writeHeaderText, title);
-    QCOMPARE(m_state->writeMessage, message);
-    QCOMPARE(m_state->nextEnabled, succeeded);
-    QCOMPARE(m_state->backEnabled, !succeeded);
-    QVERIFY2(qFuzzyCompare(m_state->progressRatio, ratio),
-             qPrintable(QString::number(m_state->progressRatio)));
+    QCOMPARE(test::returnCodeOf(writer()), returnCode);
+    QVERIFY2(writer().log().contains(logHolds), qPrintable(writer().log().text()));
+    QVERIFY(writer().log().text().endsWith(QStringLiteral("\nReturn Code:") + returnCode));
+    QCOMPARE(state().writeHeaderText, title);
+    QCOMPARE(state().writeMessage, message);
+    QCOMPARE(state().nextEnabled, succeeded);
+    QCOMPARE(state().backEnabled, !succeeded);
+    QVERIFY2(qFuzzyCompare(state().progressRatio, ratio),
+             qPrintable(QString::number(state().progressRatio)));
     QVERIFY(printed.contains("DEBUG: Uploading firmware.\n"));
     QCOMPARE(printed.contains("DEBUG: Upload firmware. Done.\n"), succeeded);
     // avrdude found its files decrypted under the names it was given.
@@ -200,23 +205,23 @@ void TestFirmwareWrite::earlyEnds() {
         QVERIFY(test::WorkDirectory::writeFile(firmwareAssetName, firmwarePayload));
 
     ConsoleCapture console;
-    const QString error = test::runToEnd(uploadFirmware(*m_state, portName)).error;
+    const QString error = test::runToEnd(writer().write(portName)).error;
     const QString printed = console.text();
 
     QCOMPARE(error, QString());
 
-    QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
-    QVERIFY2(avrdudeLog.text().size() > 0, "the log tells why the write ended");
-    QCOMPARE(avrdudeReturnCode, QString());
-    QCOMPARE(m_state->writeHeaderText, errorTitle);
-    QCOMPARE(m_state->writeMessage, startOver);
-    QCOMPARE(m_state->backEnabled, true);
-    QCOMPARE(m_state->nextEnabled, false);
-    QCOMPARE(m_state->progressRatio, 0.4);
+    QVERIFY2(writer().log().contains(logHolds), qPrintable(writer().log().text()));
+    QVERIFY2(writer().log().text().size() > 0, "the log tells why the write ended");
+    QCOMPARE(test::returnCodeOf(writer()), QString());
+    QCOMPARE(state().writeHeaderText, errorTitle);
+    QCOMPARE(state().writeMessage, startOver);
+    QCOMPARE(state().backEnabled, true);
+    QCOMPARE(state().nextEnabled, false);
+    QCOMPARE(state().progressRatio, 0.4);
     QCOMPARE(printed.contains("DEBUG: Uploading firmware.\n"), uploading);
     QVERIFY(!QFileInfo::exists(test::WorkDirectory::avrdudeFolder() + QStringLiteral("arguments")));
     if (!portName)
-        QCOMPARE(avrdudeLog.text(), noPortLog);
+        QCOMPARE(writer().log().text(), noPortLog);
 }
 
 void TestFirmwareWrite::portNameReachesAvrdudeUnchanged() {
@@ -224,7 +229,7 @@ void TestFirmwareWrite::portNameReachesAvrdudeUnchanged() {
     QVERIFY(stagePayloads());
     QVERIFY(stageAvrdude(successfulRun));
 
-    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, trickyPort)).error, QString());
+    QCOMPARE(test::runToEnd(writer().write(trickyPort)).error, QString());
 
     QStringList expected{QStringLiteral("-Cavrdude.conf"),
                          QStringLiteral("-v"),
@@ -242,7 +247,7 @@ void TestFirmwareWrite::portNameReachesAvrdudeUnchanged() {
         expected);
     QVERIFY(!QFileInfo::exists(test::WorkDirectory::avrdudeFolder() + QStringLiteral("x")));
     QVERIFY(!QFileInfo::exists(workDirectory() + QStringLiteral("x")));
-    QCOMPARE(m_state->writeHeaderText, successTitle);
+    QCOMPARE(state().writeHeaderText, successTitle);
 }
 
 void TestFirmwareWrite::writeWaitsForStaging() {
@@ -250,13 +255,13 @@ void TestFirmwareWrite::writeWaitsForStaging() {
     // and the event loop runs: a write that did not wait would find no payload and fail.
     Gate gate;
     startDetached(
-        [this, &gate] { return m_state->runStaging(stageWhenOpened(gate, successfulRun)); });
+        [this, &gate] { return m_wizard->staging().run(stageWhenOpened(gate, successfulRun)); });
     gate.openSoon();
 
-    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
+    QCOMPARE(test::runToEnd(writer().write(port)).error, QString());
 
-    QCOMPARE(m_state->writeHeaderText, successTitle);
-    QCOMPARE(avrdudeReturnCode, QStringLiteral("0"));
+    QCOMPARE(state().writeHeaderText, successTitle);
+    QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("0"));
 }
 
 // The files a failed staging left behind would only make the write report a symptom ("Input file
@@ -264,7 +269,7 @@ void TestFirmwareWrite::writeWaitsForStaging() {
 void TestFirmwareWrite::failedStagingGivesItsCause() {
     const QString cause = QStringLiteral("Cannot write %1: No space left on device")
                               .arg(test::WorkDirectory::avrdudeFolder() + firmwareAssetName);
-    QCOMPARE(test::runToEnd(m_state->runStaging([](QString message) -> QCoro::Task<> {
+    QCOMPARE(test::runToEnd(m_wizard->staging().run([](QString message) -> QCoro::Task<> {
                  throw Error(message);
                  co_return;
              }(cause)))
@@ -272,49 +277,57 @@ void TestFirmwareWrite::failedStagingGivesItsCause() {
              cause);
 
     ConsoleCapture console;
-    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
+    QCOMPARE(test::runToEnd(writer().write(port)).error, QString());
     const QStringList printed = console.lines();
 
-    QCOMPARE(avrdudeLog.text(), cause);
+    QCOMPARE(writer().log().text(), cause);
     QVERIFY(printed.contains(QStringLiteral("DEBUG: The write ended early: ") + cause));
-    QCOMPARE(m_state->writeHeaderText, errorTitle);
-    QVERIFY(m_state->backEnabled);
+    QCOMPARE(state().writeHeaderText, errorTitle);
+    QVERIFY(state().backEnabled);
 
     // A staging run that succeeds afterwards clears it.
     QVERIFY(stagePayloads());
     QVERIFY(stageAvrdude(successfulRun));
-    QCOMPARE(test::runToEnd(m_state->runStaging([]() -> QCoro::Task<> { co_return; }())).error,
+    QCOMPARE(test::runToEnd(m_wizard->staging().run([]() -> QCoro::Task<> { co_return; }())).error,
              QString());
     prepareForWrite();
-    QCOMPARE(test::runToEnd(uploadFirmware(*m_state, port)).error, QString());
-    QCOMPARE(m_state->writeHeaderText, successTitle);
+    QCOMPARE(test::runToEnd(writer().write(port)).error, QString());
+    QCOMPARE(state().writeHeaderText, successTitle);
 }
 
 void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {
     QVERIFY(stagePayloads());
     QVERIFY(stageAvrdude(successfulRun));
-    avrdudeLog.assign(QStringLiteral("log of an earlier write"));
-    avrdudeReturnCode = QStringLiteral("1");
-    m_state->setStepAction(runStepAction);
-    m_state->currentStep = Step::Detection;
-    m_state->devicePort = port;
-    m_state->writeHeaderText = failureTitle;
-    m_state->backEnabled = true;
-    m_state->nextEnabled = true;
+    // An earlier write that failed leaves its log, its exit status and its outcome.
+    QVERIFY(stageAvrdude("printf 'programmer is not responding\\n' >&2\nexit 1\n"));
+    QCOMPARE(test::runToEnd(writer().write(port)).error, QString());
+    QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("1"));
+    QVERIFY(state().writeOutcome);
+    // The user goes back and through the steps again.
+    m_wizard->handleBack();
+    QVERIFY(stageAvrdude(successfulRun));
+    m_wizard->update([](WizardState &state) {
+        state.currentStep = Step::Detection;
+        state.devicePort = port;
+        state.writeHeaderText = failureTitle;
+        state.backEnabled = true;
+        state.nextEnabled = true;
+    });
 
-    m_state->handleNext();
+    m_wizard->handleNext();
 
-    QCOMPARE(m_state->currentStep, Step::Writing);
-    QCOMPARE(avrdudeLog.text(), QString());
-    QCOMPARE(avrdudeReturnCode, QString());
-    QCOMPARE(m_state->writeHeaderText, QStringLiteral("書き込み中"));
-    QCOMPARE(m_state->nextEnabled, false);
-    QCOMPARE(m_state->backEnabled, false);
-    QCOMPARE(m_state->writeMessage, QString());
+    QCOMPARE(state().currentStep, Step::Writing);
+    QCOMPARE(writer().log().text(), QString());
+    QCOMPARE(test::returnCodeOf(writer()), QString());
+    QVERIFY(!state().writeOutcome);
+    QCOMPARE(state().writeHeaderText, QStringLiteral("書き込み中"));
+    QCOMPARE(state().nextEnabled, false);
+    QCOMPARE(state().backEnabled, false);
+    QCOMPARE(state().writeMessage, QString());
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_state->writeHeaderText, successTitle, 30000);
-    QCOMPARE(m_state->nextEnabled, true);
-    QVERIFY(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:0")));
+    QTRY_COMPARE_WITH_TIMEOUT(state().writeHeaderText, successTitle, 30000);
+    QCOMPARE(state().nextEnabled, true);
+    QVERIFY(writer().log().text().endsWith(QStringLiteral("\nReturn Code:0")));
 }
 
 QTEST_MAIN(TestFirmwareWrite)

@@ -1,4 +1,3 @@
-#include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "environmentoverride.h"
 #include "intelhex.h"
@@ -6,9 +5,10 @@
 #include "payload/workdirectory.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewrite.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "workdirectory.h"
+#include "writerresults.h"
 #include "writingtexts.h"
 
 #include <QFile>
@@ -101,21 +101,21 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
 
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
-    WizardState state;
-    state.nextEnabled = false;
-    state.backEnabled = false;
+    Wizard wizard;
+    const WizardState &state = wizard.state();
+    wizard.update([](WizardState &changed) { changed.nextEnabled = changed.backEnabled = false; });
     QStringList printed;
     {
         ConsoleCapture console;
         const test::EnvironmentOverride environment(device.avrdudeEnvironment());
-        QCOMPARE(test::runToEnd(uploadFirmware(state, device.portPath())).error, QString());
+        QCOMPARE(test::runToEnd(wizard.writer().write(device.portPath())).error, QString());
         printed = console.lines();
     }
 
     const bool succeeded = title == successTitle;
-    QVERIFY2(avrdudeLog.text().endsWith(QStringLiteral("\nReturn Code:") + returnCode),
-             qPrintable(avrdudeLog.text().right(1500)));
-    QCOMPARE(avrdudeReturnCode, returnCode);
+    QVERIFY2(wizard.writer().log().text().endsWith(QStringLiteral("\nReturn Code:") + returnCode),
+             qPrintable(wizard.writer().log().text().right(1500)));
+    QCOMPARE(test::returnCodeOf(wizard.writer()), returnCode);
     QCOMPARE(state.writeHeaderText, title);
     QCOMPARE(state.writeMessage, message);
     QCOMPARE(state.nextEnabled, succeeded);
@@ -138,19 +138,20 @@ void TestFirmwareWriteOnDevice::verificationIsAPhaseOfItsOwn() {
     SimDevice device(SimDevice::Mode::Normal);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
 
-    WizardState state;
+    Wizard wizard;
+    const WizardState &state = wizard.state();
     QStringList statusLines;
-    connect(&state, &WizardState::rebuild, this, [&] {
+    connect(&wizard, &Wizard::changed, this, [&] {
         if (statusLines.value(statusLines.size() - 1) != state.writeMessage)
             statusLines.append(state.writeMessage);
     });
     {
         const test::EnvironmentOverride environment(device.avrdudeEnvironment());
-        QCOMPARE(test::runToEnd(uploadFirmware(state, device.portPath())).error, QString());
+        QCOMPARE(test::runToEnd(wizard.writer().write(device.portPath())).error, QString());
     }
     QCOMPARE(state.writeHeaderText, successTitle);
-    QVERIFY2(avrdudeLog.contains(QStringLiteral("bytes of flash verified")),
-             qPrintable(avrdudeLog.text()));
+    QVERIFY2(wizard.writer().log().contains(QStringLiteral("bytes of flash verified")),
+             qPrintable(wizard.writer().log().text()));
 
     // Writing first, then verifying, never back; the dots go on cycling across the change.
     const auto firstVerifying =
@@ -206,17 +207,18 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
     hint.replace(QStringLiteral("%1"), group);
 
-    WizardState state;
+    Wizard wizard;
+    const WizardState &state = wizard.state();
     ConsoleCapture console;
     {
         const test::EnvironmentOverride override(environment);
-        QCOMPARE(test::runToEnd(uploadFirmware(state, port)).error, QString());
+        QCOMPARE(test::runToEnd(wizard.writer().write(port)).error, QString());
     }
     const QStringList printed = console.lines();
 
-    QCOMPARE(avrdudeReturnCode, QStringLiteral("1"));
-    QVERIFY2(avrdudeLog.contains(QStringLiteral("cannot open port ") + port),
-             qPrintable(avrdudeLog.text()));
+    QCOMPARE(test::returnCodeOf(wizard.writer()), QStringLiteral("1"));
+    QVERIFY2(wizard.writer().log().contains(QStringLiteral("cannot open port ") + port),
+             qPrintable(wizard.writer().log().text()));
     QCOMPARE(state.writeHeaderText, failureTitle);
     QCOMPARE(state.writeMessage, startOver);
     QCOMPARE(state.writeHint, hint);

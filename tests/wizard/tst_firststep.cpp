@@ -6,8 +6,7 @@
 #include "sharedvariables.h"
 #include "wizard/pages/updatewizard.h"
 #include "wizard/pages/versiondialog.h"
-#include "wizard/stepactions.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -37,11 +36,11 @@ private Q_SLOTS:
     void cleanup() { m_temporary.reset(); }
 
     void nextStagesThePayloadAndAdvances() {
-        WizardState state;
-        state.setStepAction(runStepAction);
-        QSignalSpy unsupported(&state, &WizardState::unsupportedFirmwareVersion);
+        Wizard wizard;
+        const WizardState &state = wizard.state();
+        QSignalSpy unsupported(&wizard, &Wizard::unsupportedFirmwareVersion);
 
-        state.handleNext();
+        wizard.handleNext();
 
         QCOMPARE(state.currentStep, Step::Preparation);
         QCOMPARE(state.progressRatio, 0.2);
@@ -66,11 +65,11 @@ private Q_SLOTS:
     void stagingFailureIsReportedAndTheWizardMovesOn() {
         Q_CLEANUP_RESOURCE(avrdude_payload);
         const auto restore = qScopeGuard([] { Q_INIT_RESOURCE(avrdude_payload); });
-        WizardState state;
-        state.setStepAction(runStepAction);
+        Wizard wizard;
+        const WizardState &state = wizard.state();
 
         ConsoleCapture errors(ConsoleCapture::Stream::Error);
-        state.handleNext();
+        wizard.handleNext();
 
         QCOMPARE(state.currentStep, Step::Preparation);
         QTRY_VERIFY(
@@ -88,7 +87,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        Q_EMIT wizard->state().unsupportedFirmwareVersion();
+        Q_EMIT wizard->wizard().unsupportedFirmwareVersion();
         auto *dialog = window.findChild<UnsupportedVersionDialog *>();
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);

@@ -1,10 +1,11 @@
+#include "wizard/buttonlayout.h"
+#include "wizard/firmwarewriter.h"
 #include "wizard/pagevariants.h"
-#include "wizard/stepperbuttons.h"
 
 #include <QTest>
 
 using namespace pemora;
-using Kind = StepperElement::Kind;
+using Kind = ButtonRowElement::Kind;
 
 class TestPageVariants : public QObject {
     Q_OBJECT
@@ -29,51 +30,68 @@ private Q_SLOTS:
         QCOMPARE(detectionVariant(before, after) == DetectionVariant::Success, success);
     }
 
-    void writingVariantComparesTheReturnCodeExactly_data() {
-        QTest::addColumn<QString>("code");
+    // Only an exit status other than 0 makes the failure page: not a write still running or not yet
+    // begun, not one that ended before avrdude could decide, and not a clean exit whose log names
+    // a failure (the normal page then says which).
+    void writingVariantFollowsTheExitStatus_data() {
+        QTest::addColumn<std::optional<WriteOutcome>>("outcome");
         QTest::addColumn<bool>("normal");
-        QTest::newRow("nothing written yet") << QString() << true;
-        QTest::newRow("clean exit") << "0" << true;
-        QTest::newRow("failure") << "1" << false;
-        QTest::newRow("double zero") << "00" << false;
-        QTest::newRow("leading space") << " 0" << false;
-        QTest::newRow("negative") << "-1" << false;
+        const auto exited = [](int code, AvrdudeResult result) {
+            WriteOutcome outcome;
+            outcome.ending = WriteOutcome::Ending::AvrdudeExited;
+            outcome.exitCode = code;
+            outcome.avrdude.result = result;
+            return std::optional<WriteOutcome>(outcome);
+        };
+        const auto endedBefore = [](WriteOutcome::Ending ending) {
+            WriteOutcome outcome;
+            outcome.ending = ending;
+            return std::optional<WriteOutcome>(outcome);
+        };
+        QTest::newRow("nothing written yet") << std::optional<WriteOutcome>() << true;
+        QTest::newRow("clean exit") << exited(0, AvrdudeResult::Succeeded) << true;
+        QTest::newRow("clean exit, lost USB connection in the log")
+            << exited(0, AvrdudeResult::UsbConnectionLost) << true;
+        QTest::newRow("failure") << exited(1, AvrdudeResult::Failed) << false;
+        QTest::newRow("negative") << exited(-9, AvrdudeResult::Failed) << false;
+        QTest::newRow("ended early") << endedBefore(WriteOutcome::Ending::Early) << true;
+        QTest::newRow("no port") << endedBefore(WriteOutcome::Ending::NoPort) << true;
     }
-    void writingVariantComparesTheReturnCodeExactly() {
-        QFETCH(QString, code);
+    void writingVariantFollowsTheExitStatus() {
+        QFETCH(std::optional<WriteOutcome>, outcome);
         QFETCH(bool, normal);
-        QCOMPARE(writingVariant(code) == WritingVariant::Normal, normal);
+        QCOMPARE(writingVariant(outcome) == WritingVariant::Normal, normal);
     }
 
     void buttonRowPerStep_data() {
         QTest::addColumn<Step>("step");
         QTest::addColumn<bool>("nextEnabled");
         QTest::addColumn<bool>("backEnabled");
-        QTest::addColumn<QList<StepperElement>>("expected");
-        const StepperElement gap{Kind::Gap};
+        QTest::addColumn<QList<ButtonRowElement>>("expected");
+        const ButtonRowElement gap{Kind::Gap};
         QTest::newRow("first") << Step::Introduction << true << true
-                               << QList<StepperElement>{gap, {Kind::Next, true}};
+                               << QList<ButtonRowElement>{gap, {Kind::Next, true}};
         QTest::newRow("preparation ignores backEnabled")
             << Step::Preparation << true << false
-            << QList<StepperElement>{{Kind::Back, true}, gap, {Kind::Next, true}};
+            << QList<ButtonRowElement>{{Kind::Back, true}, gap, {Kind::Next, true}};
         QTest::newRow("failed detection")
             << Step::Detection << false << true
-            << QList<StepperElement>{{Kind::Back, true}, gap, {Kind::Next, false}};
+            << QList<ButtonRowElement>{{Kind::Back, true}, gap, {Kind::Next, false}};
         QTest::newRow("writing in progress")
             << Step::Writing << false << false
-            << QList<StepperElement>{{Kind::Back, false}, gap, {Kind::Next, false}};
+            << QList<ButtonRowElement>{{Kind::Back, false}, gap, {Kind::Next, false}};
         QTest::newRow("written") << Step::Writing << true << false
-                                 << QList<StepperElement>{
+                                 << QList<ButtonRowElement>{
                                         {Kind::Back, false}, gap, {Kind::Next, true}};
         QTest::newRow("end") << Step::End << false << false
-                             << QList<StepperElement>{{Kind::Finish, true}};
+                             << QList<ButtonRowElement>{{Kind::Finish, true}};
     }
     void buttonRowPerStep() {
         QFETCH(Step, step);
         QFETCH(bool, nextEnabled);
         QFETCH(bool, backEnabled);
-        QFETCH(QList<StepperElement>, expected);
-        QCOMPARE(buildStepperButtons(step, nextEnabled, backEnabled), expected);
+        QFETCH(QList<ButtonRowElement>, expected);
+        QCOMPARE(buttonRowFor(step, nextEnabled, backEnabled), expected);
     }
 };
 

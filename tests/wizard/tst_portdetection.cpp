@@ -2,8 +2,7 @@
 #include "device/porterror.h"
 #include "environmentoverride.h"
 #include "fakeports.h"
-#include "wizard/stepactions.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,11 +20,11 @@ struct Press {
     std::optional<PortError> error;
 };
 
-Press pressNext(WizardState &state) {
+Press pressNext(Wizard &wizard) {
     ConsoleCapture capture;
     std::optional<PortError> error;
     try {
-        state.handleNext();
+        wizard.handleNext();
     } catch (const PortError &caught) {
         error = caught;
     }
@@ -36,12 +35,17 @@ QString continueLine(Step step) {
     return u"DEBUG: Continue button clicked. State:"_s + QString::number(stepIndex(step));
 }
 
-// A wizard state whose next button does what the real one does.
-std::unique_ptr<WizardState> wizardOn(Step step) {
-    auto state = std::make_unique<WizardState>();
-    state->setStepAction(runStepAction);
-    state->currentStep = step;
-    return state;
+// Changes the state as earlier steps would have, and lets the refresh it asks for go by.
+void set(Wizard &wizard, const std::function<void(WizardState &)> &changes) {
+    wizard.update(changes);
+    QCoreApplication::sendPostedEvents();
+}
+
+// A wizard whose next button does what the real one does.
+std::unique_ptr<Wizard> wizardOn(Step step) {
+    auto wizard = std::make_unique<Wizard>();
+    set(*wizard, [step](WizardState &state) { state.currentStep = step; });
+    return wizard;
 }
 
 const QString noticeOpening = u"シリアルポートを確認できませんでした。"_s;
@@ -115,18 +119,18 @@ void TestPortDetection::detection() {
     QFETCH(QString, devicePort);
 
     const auto wizard = wizardOn(Step::Preparation);
-    WizardState &state = *wizard;
-    state.devicePort = earlierPort;
+    const WizardState &state = wizard->state();
+    set(*wizard, [&](WizardState &state) { state.devicePort = earlierPort; });
 
     m_fake->setPorts(before);
-    const Press first = pressNext(state);
+    const Press first = pressNext(*wizard);
     QVERIFY(!first.error);
     QCOMPARE(state.currentStep, Step::Connection);
     QCOMPARE(state.progressRatio, 0.3);
     QCOMPARE(state.portsBefore, before);
 
     m_fake->setPorts(after);
-    const Press second = pressNext(state);
+    const Press second = pressNext(*wizard);
     QVERIFY(!second.error);
     QCOMPARE(state.currentStep, Step::Detection);
     QCOMPARE(state.progressRatio, 0.4);
@@ -152,9 +156,9 @@ void TestPortDetection::missingLibraryIsNamedOnThePage() {
     ConsoleCapture errors(ConsoleCapture::Stream::Error);
     QVERIFY_THROWS_EXCEPTION(std::exception, wizard->handleNext());
 
-    QCOMPARE(wizard->currentStep, Step::Preparation);
-    QVERIFY(wizard->nextEnabled);
-    QCOMPARE(wizard->portNotice,
+    QCOMPARE(wizard->state().currentStep, Step::Preparation);
+    QVERIFY(wizard->state().nextEnabled);
+    QCOMPARE(wizard->state().portNotice,
              noticeOpening + u"libserialport が見つかりません（libserialport0 パッケージをインスト"
                              u"ールしてください）。"_s);
 }
@@ -171,12 +175,12 @@ void TestPortDetection::unusableLibraryIsNamedOnThePage() {
     ConsoleCapture errors(ConsoleCapture::Stream::Error);
     QVERIFY_THROWS_EXCEPTION(std::exception, wizard->handleNext());
 
-    QCOMPARE(wizard->currentStep, Step::Preparation);
+    QCOMPARE(wizard->state().currentStep, Step::Preparation);
     const QString opening = noticeOpening + u"libserialport を読み込めませんでした（"_s;
-    QVERIFY2(wizard->portNotice.startsWith(opening + notALibrary + u':'),
-             qPrintable(wizard->portNotice));
-    QVERIFY(wizard->portNotice.endsWith(u"）。"_s));
-    QVERIFY(!wizard->portNotice.contains(u"libserialport0"_s));
+    QVERIFY2(wizard->state().portNotice.startsWith(opening + notALibrary + u':'),
+             qPrintable(wizard->state().portNotice));
+    QVERIFY(wizard->state().portNotice.endsWith(u"）。"_s));
+    QVERIFY(!wizard->state().portNotice.contains(u"libserialport0"_s));
 }
 
 void TestPortDetection::listingFailure_data() {
@@ -195,15 +199,17 @@ void TestPortDetection::listingFailure() {
     QFETCH(double, progressRatio);
 
     const auto wizard = wizardOn(step);
-    WizardState &state = *wizard;
-    state.progressRatio = 0.2;
-    state.portsBefore = QStringList{"A"};
-    state.portsAfter = QStringList{"A", "stale"};
-    state.devicePort = earlierPort;
-    QSignalSpy rebuilds(&state, &WizardState::rebuild);
+    const WizardState &state = wizard->state();
+    set(*wizard, [&](WizardState &state) {
+        state.progressRatio = 0.2;
+        state.portsBefore = QStringList{"A"};
+        state.portsAfter = QStringList{"A", "stale"};
+        state.devicePort = earlierPort;
+    });
+    QSignalSpy rebuilds(wizard.get(), &Wizard::changed);
 
     m_fake->setLines({"A", "B", "!list-error 13 Permission denied"});
-    const Press failed = pressNext(state);
+    const Press failed = pressNext(*wizard);
     QVERIFY(failed.error);
     QCOMPARE(failed.error->code(), 13);
     QCOMPARE(failed.error->libraryMessage(), u"Permission denied"_s);
@@ -221,7 +227,7 @@ void TestPortDetection::listingFailure() {
     QCOMPARE(rebuilds.count(), 1);
 
     m_fake->setPorts({"A", "B"});
-    QVERIFY(!pressNext(state).error);
+    QVERIFY(!pressNext(*wizard).error);
     QCOMPARE(state.currentStep, stepAfter(step));
     QCOMPARE(state.portNotice, QString());
 }
@@ -230,14 +236,14 @@ void TestPortDetection::listingFailure() {
 // snapshot already reached the screen.
 void TestPortDetection::probeFailureStopsTheScan() {
     const auto wizard = wizardOn(Step::Preparation);
-    WizardState &state = *wizard;
+    const WizardState &state = wizard->state();
     m_fake->setPorts({"A"});
-    QVERIFY(!pressNext(state).error);
+    QVERIFY(!pressNext(*wizard).error);
     QCoreApplication::sendPostedEvents();
-    QSignalSpy rebuilds(&state, &WizardState::rebuild);
+    QSignalSpy rebuilds(wizard.get(), &Wizard::changed);
 
     m_fake->setLines({"B", "C", "!probe-error B 16 Device or resource busy"});
-    const Press failed = pressNext(state);
+    const Press failed = pressNext(*wizard);
     QVERIFY(failed.error);
     QCOMPARE(failed.error->code(), 16);
     QCOMPARE(failed.console, QStringList{continueLine(Step::Connection)});
@@ -253,7 +259,7 @@ void TestPortDetection::probeFailureStopsTheScan() {
     QCOMPARE(rebuilds.count(), 1);
 
     // Back takes the notice away with the rest.
-    state.handleBack();
+    wizard->handleBack();
     QCOMPARE(state.portNotice, QString());
 }
 

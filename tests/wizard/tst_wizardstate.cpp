@@ -1,5 +1,5 @@
 #include "consolecapture.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 using pemora::Step;
+using pemora::Wizard;
 using pemora::WizardState;
 
 class TestWizardState : public QObject {
@@ -14,9 +15,9 @@ class TestWizardState : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_state = std::make_unique<WizardState>();
+        m_wizard = std::make_unique<Wizard>();
         m_actions.clear();
-        m_state->setStepAction([this](WizardState &, Step step) {
+        m_wizard->setStepAction([this](Wizard &, Step step) {
             m_actions.append(step);
             if (step == m_failingStep)
                 throw std::runtime_error("action failed");
@@ -25,12 +26,12 @@ private Q_SLOTS:
     }
 
     void freshState() {
-        QCOMPARE(m_state->currentStep, Step::Introduction);
-        QCOMPARE(m_state->progressRatio, 0.1);
-        QVERIFY(m_state->nextEnabled);
-        QVERIFY(m_state->backEnabled);
-        QVERIFY(!m_state->showDetails);
-        QVERIFY(!m_state->devicePort.has_value());
+        QCOMPARE(state().currentStep, Step::Introduction);
+        QCOMPARE(state().progressRatio, 0.1);
+        QVERIFY(state().nextEnabled);
+        QVERIFY(state().backEnabled);
+        QVERIFY(!state().showDetails);
+        QVERIFY(!state().devicePort.has_value());
     }
 
     void stepTableListsTheStepsInOrder() {
@@ -56,12 +57,12 @@ private Q_SLOTS:
         QFETCH(Step, from);
         QFETCH(Step, to);
         QFETCH(QString, printedIndex);
-        m_state->currentStep = from;
+        set([&](WizardState &state) { state.currentStep = from; });
 
         ConsoleCapture console;
-        m_state->handleNext();
+        m_wizard->handleNext();
 
-        QCOMPARE(m_state->currentStep, to);
+        QCOMPARE(state().currentStep, to);
         QCOMPARE(m_actions, QList<Step>{from});
         QCOMPARE(
             console.lines(),
@@ -88,17 +89,19 @@ private Q_SLOTS:
         QFETCH(bool, nextEnabled);
         QFETCH(bool, backEnabled);
         QFETCH(bool, next);
-        m_state->currentStep = step;
-        m_state->nextEnabled = nextEnabled;
-        m_state->backEnabled = backEnabled;
-        m_state->progressRatio = 0.7;
-        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
+        set([&](WizardState &state) {
+            state.currentStep = step;
+            state.nextEnabled = nextEnabled;
+            state.backEnabled = backEnabled;
+            state.progressRatio = 0.7;
+        });
+        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
 
         ConsoleCapture console;
-        next ? m_state->handleNext() : m_state->handleBack();
+        next ? m_wizard->handleNext() : m_wizard->handleBack();
 
-        QCOMPARE(m_state->currentStep, step);
-        QCOMPARE(m_state->progressRatio, 0.7);
+        QCOMPARE(state().currentStep, step);
+        QCOMPARE(state().progressRatio, 0.7);
         QCOMPARE(m_actions, QList<Step>());
         QCOMPARE(console.lines(), QStringList());
         QCoreApplication::sendPostedEvents();
@@ -106,13 +109,13 @@ private Q_SLOTS:
     }
 
     void failingActionEndsThePressWithoutAdvance() {
-        m_state->currentStep = Step::Connection;
+        set([&](WizardState &state) { state.currentStep = Step::Connection; });
         m_failingStep = Step::Connection;
-        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
+        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
 
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_state->handleNext());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_wizard->handleNext());
 
-        QCOMPARE(m_state->currentStep, Step::Connection);
+        QCOMPARE(state().currentStep, Step::Connection);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(rebuilds.size(), 0);
     }
@@ -125,60 +128,68 @@ private Q_SLOTS:
     }
     void backResetsOnlyTheNavigationAndTheWriteTexts() {
         QFETCH(Step, from);
-        m_state->currentStep = from;
-        m_state->portsBefore = {QStringLiteral("A")};
-        m_state->portsAfter = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-        m_state->devicePort = QStringLiteral("C");
-        m_state->progressRatio = 0.73;
-        m_state->writeHeaderText = QStringLiteral("ファームウェアの書き込みに失敗しました");
-        m_state->writeMessage = QStringLiteral("message");
-        m_state->showDetails = true;
-        m_state->nextEnabled = false;
-        m_state->backEnabled = true;
-        m_state->writeHint = QStringLiteral("hint");
-        m_state->portNotice = QStringLiteral("notice");
+        set([&](WizardState &state) {
+            state.currentStep = from;
+            state.portsBefore = {QStringLiteral("A")};
+            state.portsAfter = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+            state.devicePort = QStringLiteral("C");
+            state.progressRatio = 0.73;
+            state.writeHeaderText = QStringLiteral("ファームウェアの書き込みに失敗しました");
+            state.writeMessage = QStringLiteral("message");
+            state.showDetails = true;
+            state.nextEnabled = false;
+            state.backEnabled = true;
+            state.writeHint = QStringLiteral("hint");
+            state.portNotice = QStringLiteral("notice");
+        });
 
-        m_state->handleBack();
+        m_wizard->handleBack();
 
-        QCOMPARE(m_state->currentStep, Step::Introduction);
-        QCOMPARE(m_state->progressRatio, 0.1);
-        QCOMPARE(m_state->writeMessage, QString());
-        QCOMPARE(m_state->writeHint, QString());
-        QCOMPARE(m_state->portNotice, QString());
-        QVERIFY(m_state->nextEnabled);
+        QCOMPARE(state().currentStep, Step::Introduction);
+        QCOMPARE(state().progressRatio, 0.1);
+        QCOMPARE(state().writeMessage, QString());
+        QCOMPARE(state().writeHint, QString());
+        QCOMPARE(state().portNotice, QString());
+        QVERIFY(state().nextEnabled);
         // Everything else keeps its value until the steps take it anew.
-        QCOMPARE(m_state->portsBefore, QStringList{QStringLiteral("A")});
-        QCOMPARE(m_state->portsAfter.size(), 3);
-        QCOMPARE(m_state->devicePort, std::optional<QString>(QStringLiteral("C")));
-        QCOMPARE(m_state->writeHeaderText,
-                 QStringLiteral("ファームウェアの書き込みに失敗しました"));
-        QVERIFY(m_state->showDetails);
-        QVERIFY(m_state->backEnabled);
+        QCOMPARE(state().portsBefore, QStringList{QStringLiteral("A")});
+        QCOMPARE(state().portsAfter.size(), 3);
+        QCOMPARE(state().devicePort, std::optional<QString>(QStringLiteral("C")));
+        QCOMPARE(state().writeHeaderText, QStringLiteral("ファームウェアの書き込みに失敗しました"));
+        QVERIFY(state().showDetails);
+        QVERIFY(state().backEnabled);
     }
 
-    void manyRequestsGiveOneRebuild() {
-        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
+    void manyRequestsGiveOneRefresh() {
+        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
         for (int i = 0; i < 5; ++i)
-            m_state->setState([this] { m_state->progressRatio += 0.01; });
-        m_state->requestRebuild();
+            m_wizard->update([](WizardState &state) { state.progressRatio += 0.01; });
+        m_wizard->requestRefresh();
         QVERIFY(rebuilds.wait(1000));
         QCoreApplication::processEvents();
         QCOMPARE(rebuilds.size(), 1);
     }
 
-    void failingChangeKeepsEarlierChangesAndSkipsRebuild() {
-        QSignalSpy rebuilds(m_state.get(), &WizardState::rebuild);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_state->setState([this] {
-            m_state->progressRatio = 0.3;
+    void failingChangeKeepsEarlierChangesAndSkipsRefresh() {
+        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_wizard->update([](WizardState &state) {
+            state.progressRatio = 0.3;
             throw std::runtime_error("listing failed");
         }));
-        QCOMPARE(m_state->progressRatio, 0.3);
+        QCOMPARE(state().progressRatio, 0.3);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(rebuilds.size(), 0);
     }
 
 private:
-    std::unique_ptr<WizardState> m_state;
+    const WizardState &state() const { return m_wizard->state(); }
+    // Changes the state as the steps would have, and lets the refresh it asks for go by.
+    void set(const std::function<void(WizardState &)> &changes) {
+        m_wizard->update(changes);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    std::unique_ptr<Wizard> m_wizard;
     QList<Step> m_actions;
     std::optional<Step> m_failingStep;
 };

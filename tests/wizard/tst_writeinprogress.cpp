@@ -5,9 +5,10 @@
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewrite.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "workdirectory.h"
+#include "writerresults.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,14 +74,14 @@ private Q_SLOTS:
         m_login = std::make_unique<FakeLoginManager>();
         if (!m_login->start())
             QSKIP(qPrintable(m_login->errorString()));
-        m_state = std::make_unique<WizardState>();
-        m_state->setSleepInhibitor(std::make_unique<SleepInhibitor>(m_login->clientBus()));
+        m_wizard = std::make_unique<Wizard>();
+        writer().setSleepInhibitor(std::make_unique<SleepInhibitor>(m_login->clientBus()));
         QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, "# configuration\n"));
         QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, ":00000001FF\n"));
         QCOMPARE(::mkfifo(qPrintable(avrdudeFile(QStringLiteral("gate"))), 0600), 0);
     }
     void cleanup() {
-        m_state.reset();
+        m_wizard.reset();
         m_login.reset();
         m_work.reset();
     }
@@ -104,12 +105,12 @@ private Q_SLOTS:
         QFETCH(bool, stop);
         QFETCH(QString, returnCode);
         QVERIFY(test::writeScript(avrdudeFile(QStringLiteral("avrdude")), script, false));
-        QSignalSpy changes(m_state.get(), &WizardState::writeInProgressChanged);
-        QVERIFY(!m_state->writeInProgress());
+        QSignalSpy changes(&writer(), &FirmwareWriter::runningChanged);
+        QVERIFY(!writer().running());
 
-        QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
+        QCoro::Task<WriteOutcome> write = writer().write(QStringLiteral("/dev/ttyACM0"));
         QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
-        QVERIFY(m_state->writeInProgress());
+        QVERIFY(writer().running());
         QCOMPARE(m_login->heldLocks(), 1);
         QCOMPARE(changes.size(), 1);
         const qint64 pid =
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
 
         if (stop) {
-            QVERIFY(m_state->stopWrite());
+            QVERIFY(writer().stop());
             QVERIFY(!processExists(pid));
         } else {
             QFile gate(avrdudeFile(QStringLiteral("gate")));
@@ -126,33 +127,34 @@ private Q_SLOTS:
         }
         QCOMPARE(test::runToEnd(std::move(write)).error, QString());
 
-        QVERIFY(!m_state->writeInProgress());
+        QVERIFY(!writer().running());
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes.at(0).at(0).toBool(), true);
         QCOMPARE(changes.at(1).at(0).toBool(), false);
-        QCOMPARE(avrdudeReturnCode, returnCode);
+        QCOMPARE(test::returnCodeOf(writer()), returnCode);
         // The bus may still hold the copy it passed on for a moment.
         QTRY_COMPARE(m_login->heldLocks(), 0);
         QCOMPARE(m_login->requests().size(), 1);
         QVERIFY(!processExists(pid));
     }
 
-    // The write may outlive the wizard's state (the window closes, a test ends): avrdude goes
-    // with the state, and the write ends without touching what is gone.
-    void stateGoingFirstEndsTheWrite() {
+    // The write may outlive the wizard (the window closes, a test ends): avrdude goes with the
+    // wizard's writer, and the write ends without touching what is gone.
+    void wizardGoingFirstEndsTheWrite() {
         QVERIFY(
             test::writeScript(avrdudeFile(QStringLiteral("avrdude")), gatedAvrdude("", ""), false));
-        QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
+        QCoro::Task<WriteOutcome> write = writer().write(QStringLiteral("/dev/ttyACM0"));
         QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
         const qint64 pid =
             test::WorkDirectory::readFile(QStringLiteral("pid")).trimmed().toLongLong();
         QVERIFY(processExists(pid));
 
-        m_state.reset();
+        m_wizard.reset();
 
         QVERIFY(!processExists(pid));
-        QCOMPARE(test::runToEnd(std::move(write)).error, QString());
-        QCOMPARE(avrdudeReturnCode, QString());
+        const test::TaskOutcome<WriteOutcome> ended = test::runToEnd(std::move(write));
+        QCOMPARE(ended.error, QString());
+        QVERIFY(ended.value.ending != WriteOutcome::Ending::AvrdudeExited);
         QTRY_COMPARE(m_login->heldLocks(), 0);
     }
 
@@ -185,10 +187,12 @@ private Q_SLOTS:
             QVERIFY(QDir().rename(work, elsewhere));
             QVERIFY(QFile::link(elsewhere, work.chopped(1)));
         }
-        m_state->writeHeaderText = QStringLiteral("書き込み中");
-        m_state->nextEnabled = m_state->backEnabled = false;
+        m_wizard->update([](WizardState &state) {
+            state.writeHeaderText = QStringLiteral("書き込み中");
+            state.nextEnabled = state.backEnabled = false;
+        });
 
-        QCoro::Task<> write = uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"));
+        QCoro::Task<WriteOutcome> write = writer().write(QStringLiteral("/dev/ttyACM0"));
         if (how == "output breaks") {
             QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
             const qint64 pid =
@@ -197,21 +201,22 @@ private Q_SLOTS:
         }
         QCOMPARE(test::runToEnd(std::move(write)).error, QString());
 
-        QCOMPARE(m_state->writeHeaderText, QStringLiteral("エラーが発生しました"));
-        QCOMPARE(m_state->writeMessage,
+        const WizardState &state = m_wizard->state();
+        QCOMPARE(state.writeHeaderText, QStringLiteral("エラーが発生しました"));
+        QCOMPARE(state.writeMessage,
                  QStringLiteral("戻るボタンを押下しはじめからやり直してください。"));
-        QVERIFY(m_state->backEnabled);
-        QVERIFY(!m_state->nextEnabled);
-        QVERIFY2(avrdudeLog.contains(logHolds), qPrintable(avrdudeLog.text()));
-        QCOMPARE(avrdudeReturnCode, QString());
-        QVERIFY(!m_state->writeInProgress());
+        QVERIFY(state.backEnabled);
+        QVERIFY(!state.nextEnabled);
+        QVERIFY2(writer().log().contains(logHolds), qPrintable(writer().log().text()));
+        QCOMPARE(test::returnCodeOf(writer()), QString());
+        QVERIFY(!writer().running());
         QTRY_COMPARE(m_login->heldLocks(), 0);
     }
 
     void stoppingWithoutAWriteDoesNothing() {
-        QVERIFY(!m_state->writeInProgress());
-        QVERIFY(m_state->stopWrite());
-        QVERIFY(!m_state->writeInProgress());
+        QVERIFY(!writer().running());
+        QVERIFY(writer().stop());
+        QVERIFY(!writer().running());
         QCOMPARE(m_login->requests().size(), 0);
     }
 
@@ -220,16 +225,17 @@ private Q_SLOTS:
                                   QByteArray("printf 'avrdude done.  Thank you.\\n' >&2\n"),
                                   false));
         m_login->setRefusing(true);
-        QCOMPARE(test::runToEnd(uploadFirmware(*m_state, QStringLiteral("/dev/ttyACM0"))).error,
-                 QString());
-        QCOMPARE(avrdudeReturnCode, QStringLiteral("0"));
+        QCOMPARE(test::runToEnd(writer().write(QStringLiteral("/dev/ttyACM0"))).error, QString());
+        QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("0"));
         QCOMPARE(m_login->requests().size(), 1);
     }
 
 private:
+    FirmwareWriter &writer() { return m_wizard->writer(); }
+
     std::unique_ptr<test::WorkDirectory> m_work;
     std::unique_ptr<FakeLoginManager> m_login;
-    std::unique_ptr<WizardState> m_state;
+    std::unique_ptr<Wizard> m_wizard;
 };
 
 QTEST_MAIN(TestWriteInProgress)

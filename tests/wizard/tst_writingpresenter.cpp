@@ -1,7 +1,6 @@
-#include "common/sharedvariables.h"
 #include "consolecapture.h"
-#include "sharedvariables.h"
-#include "wizard/wizardstate.h"
+#include "wizard/firmwarewriter.h"
+#include "wizard/wizard.h"
 #include "wizard/writingpresenter.h"
 #include "writingtexts.h"
 
@@ -12,47 +11,61 @@ using namespace pemora::test;
 
 Q_DECLARE_METATYPE(pemora::AvrdudeResult)
 Q_DECLARE_METATYPE(pemora::FailureCause)
+Q_DECLARE_METATYPE(pemora::WriteOutcome::Ending)
+
+namespace {
+
+// avrdude ran and exited with exitCode; its output said result.
+WriteOutcome avrdudeExited(int exitCode, AvrdudeResult result,
+                           FailureCause cause = FailureCause::None, const QString &group = {}) {
+    WriteOutcome outcome;
+    outcome.ending = WriteOutcome::Ending::AvrdudeExited;
+    outcome.exitCode = exitCode;
+    outcome.avrdude = {result, cause};
+    outcome.portGroup = group;
+    return outcome;
+}
+
+} // namespace
 
 // What the writing page shows as the write goes: the presenter's words on the wizard's state.
 class TestWritingPresenter : public QObject {
     Q_OBJECT
 
 private:
+    const WizardState &state() const { return m_wizard->state(); }
+    WritingPresenter &presenter() { return m_wizard->writingPresenter(); }
+
     // The writing page as the step-3 action leaves it before the write starts.
     void startWrite() {
-        m_presenter->showStarting();
-        m_state->currentStep = Step::Writing;
+        presenter().showStarting();
+        m_wizard->update([](WizardState &state) { state.currentStep = Step::Writing; });
+        presenter().beginWrite();
     }
 
-    void feed(const QByteArray &chunk) { m_presenter->showProgress(readAvrdudeChunk(chunk)); }
+    void feed(const QByteArray &chunk) { presenter().showProgress(readAvrdudeChunk(chunk)); }
 
 private Q_SLOTS:
     void init() {
-        m_shared.emplace();
-        m_state = std::make_unique<WizardState>();
-        m_presenter = std::make_unique<WritingPresenter>(*m_state);
+        m_wizard = std::make_unique<Wizard>();
         startWrite();
     }
-    void cleanup() {
-        m_presenter.reset();
-        m_state.reset();
-        m_shared.reset();
-    }
+    void cleanup() { m_wizard.reset(); }
 
     void startingClearsWhatAnEarlierWriteLeft() {
-        avrdudeLog.assign(QStringLiteral("earlier"));
-        avrdudeReturnCode = QStringLiteral("1");
-        m_state->writeHint = QStringLiteral("earlier hint");
-        m_state->nextEnabled = m_state->backEnabled = true;
+        m_wizard->update([](WizardState &state) {
+            state.writeOutcome = avrdudeExited(1, AvrdudeResult::Failed);
+            state.writeHint = QStringLiteral("earlier hint");
+            state.nextEnabled = state.backEnabled = true;
+        });
 
-        m_presenter->showStarting();
+        presenter().showStarting();
 
-        QCOMPARE(avrdudeLog.text(), QString());
-        QCOMPARE(avrdudeReturnCode, QString());
-        QCOMPARE(m_state->writeHint, QString());
-        QCOMPARE(m_state->writeHeaderText, QStringLiteral("書き込み中"));
-        QVERIFY(!m_state->nextEnabled);
-        QVERIFY(!m_state->backEnabled);
+        QVERIFY(!state().writeOutcome);
+        QCOMPARE(state().writeHint, QString());
+        QCOMPARE(state().writeHeaderText, QStringLiteral("書き込み中"));
+        QVERIFY(!state().nextEnabled);
+        QVERIFY(!state().backEnabled);
     }
 
     void outcomes_data() {
@@ -82,25 +95,24 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, message);
         feed("avrdude: Version 7.1\n");
-        const double ratioBefore = m_state->progressRatio;
+        const double ratioBefore = state().progressRatio;
 
         ConsoleCapture console;
-        m_presenter->showOutcome(exitCode, AvrdudeOutcome{result, FailureCause::None}, QString());
+        presenter().showOutcome(avrdudeExited(exitCode, result));
         const QStringList printed = console.lines();
 
         const bool succeeded = result == AvrdudeResult::Succeeded;
-        QCOMPARE(avrdudeReturnCode, QString::number(exitCode));
-        QCOMPARE(avrdudeLog.text(), QStringLiteral("avrdude: Version 7.1\n\nReturn Code:") +
-                                        QString::number(exitCode));
-        QCOMPARE(m_state->writeHeaderText, title);
-        QCOMPARE(m_state->writeMessage, message);
+        QVERIFY(state().writeOutcome);
+        QCOMPARE(state().writeOutcome->exitCode, exitCode);
+        QCOMPARE(state().writeHeaderText, title);
+        QCOMPARE(state().writeMessage, message);
         // Exactly one of the two buttons offers a way on.
-        QCOMPARE(m_state->nextEnabled, succeeded);
-        QCOMPARE(m_state->backEnabled, !succeeded);
-        QCOMPARE(m_state->writeHint, QString());
+        QCOMPARE(state().nextEnabled, succeeded);
+        QCOMPARE(state().backEnabled, !succeeded);
+        QCOMPARE(state().writeHint, QString());
         QCOMPARE(printed, succeeded ? QStringList{QStringLiteral("DEBUG: Upload firmware. Done.")}
                                     : QStringList());
-        QCOMPARE(m_state->progressRatio, ratioBefore);
+        QCOMPARE(state().progressRatio, ratioBefore);
     }
 
     void hints_data() {
@@ -145,13 +157,13 @@ private Q_SLOTS:
         QFETCH(QString, hint);
 
         ConsoleCapture console;
-        m_presenter->showOutcome(1, AvrdudeOutcome{AvrdudeResult::Failed, cause}, group);
+        presenter().showOutcome(avrdudeExited(1, AvrdudeResult::Failed, cause, group));
         const QStringList printed = console.lines();
 
         // The hint comes on top of the failure's own texts.
-        QCOMPARE(m_state->writeHeaderText, failureTitle);
-        QCOMPARE(m_state->writeMessage, startOver);
-        QCOMPARE(m_state->writeHint, hint);
+        QCOMPARE(state().writeHeaderText, failureTitle);
+        QCOMPARE(state().writeMessage, startOver);
+        QCOMPARE(state().writeHint, hint);
         QCOMPARE(printed, hint.isEmpty() ? QStringList()
                                          : QStringList{QStringLiteral("DEBUG: Hint: ") + hint});
     }
@@ -200,71 +212,65 @@ private Q_SLOTS:
         for (const QByteArray &chunk : chunks)
             feed(chunk);
 
-        QVERIFY2(qFuzzyCompare(m_state->progressRatio, ratio),
-                 qPrintable(QString::number(m_state->progressRatio)));
-        QCOMPARE(m_state->writeMessage, message);
-        QCOMPARE(avrdudeLog.text(), QString::fromLatin1(chunks.join()));
+        QVERIFY2(qFuzzyCompare(state().progressRatio, ratio),
+                 qPrintable(QString::number(state().progressRatio)));
+        QCOMPARE(state().writeMessage, message);
     }
 
     void dotsCycleOverSevenChunks() {
-        m_state->progressRatio = 0.5;
+        m_wizard->update([](WizardState &state) { state.progressRatio = 0.5; });
         QList<qsizetype> dotCounts;
         for (int i = 0; i < 7; ++i) {
             feed(i % 2 ? "#" : "###\n#");
-            QVERIFY(m_state->writeMessage.startsWith(writingMessage));
-            dotCounts.append(m_state->writeMessage.size() - writingMessage.size());
+            QVERIFY(state().writeMessage.startsWith(writingMessage));
+            dotCounts.append(state().writeMessage.size() - writingMessage.size());
         }
 
         QCOMPARE(dotCounts, (QList<qsizetype>{2, 3, 4, 5, 1, 2, 3}));
-        QVERIFY(qFuzzyCompare(m_state->progressRatio, 0.57));
+        QVERIFY(qFuzzyCompare(state().progressRatio, 0.57));
     }
 
     void ratioIsNotCapped() {
         feed("Writing | ");
         for (int i = 0; i < 60; ++i)
             feed("#");
-        QVERIFY(qFuzzyCompare(m_state->progressRatio, 1.1));
+        QVERIFY(qFuzzyCompare(state().progressRatio, 1.1));
     }
 
     void writeThatCannotStartOffersTheWayBack() {
-        m_presenter->showStartFailed();
+        presenter().showStartFailed();
 
-        QCOMPARE(m_state->writeHeaderText, errorTitle);
-        QCOMPARE(m_state->writeMessage,
+        QCOMPARE(state().writeHeaderText, errorTitle);
+        QCOMPARE(state().writeMessage,
                  QStringLiteral("戻るを押下しはじめからやり直してください。"));
-        QVERIFY(m_state->backEnabled);
-        QVERIFY(!m_state->nextEnabled);
+        QVERIFY(state().backEnabled);
+        QVERIFY(!state().nextEnabled);
     }
 
-    void earlyEndPutsTheReasonOnALineOfItsOwn_data() {
-        QTest::addColumn<QString>("logBefore");
-        QTest::addColumn<QString>("logAfter");
-        QTest::newRow("empty log") << QString() << "Input file not found.";
-        QTest::newRow("log ends mid-line") << "Writing | ##"
-                                           << "Writing | ##\nInput file not found.";
-        QTest::newRow("log ends with a line break")
-            << "avrdude: Version 7.1\n"
-            << "avrdude: Version 7.1\nInput file not found.";
+    // A write that ended before avrdude could decide, or without a port, sends the user back.
+    void endsBeforeAVerdictSendTheUserBack_data() {
+        QTest::addColumn<WriteOutcome::Ending>("ending");
+        QTest::newRow("ended early") << WriteOutcome::Ending::Early;
+        QTest::newRow("no port") << WriteOutcome::Ending::NoPort;
     }
-    void earlyEndPutsTheReasonOnALineOfItsOwn() {
-        QFETCH(QString, logBefore);
-        QFETCH(QString, logAfter);
-        avrdudeLog.assign(logBefore);
+    void endsBeforeAVerdictSendTheUserBack() {
+        QFETCH(WriteOutcome::Ending, ending);
+        WriteOutcome outcome;
+        outcome.ending = ending;
+        outcome.reason = QStringLiteral("Input file not found.");
 
-        m_presenter->showEarlyEnd(QStringLiteral("Input file not found."));
+        presenter().showOutcome(outcome);
 
-        QCOMPARE(avrdudeLog.text(), logAfter);
-        QCOMPARE(m_state->writeHeaderText, errorTitle);
-        QCOMPARE(m_state->writeMessage, startOver);
-        QVERIFY(m_state->backEnabled);
-        QVERIFY(!m_state->nextEnabled);
-        QCOMPARE(avrdudeReturnCode, QString());
+        QCOMPARE(state().writeHeaderText, errorTitle);
+        QCOMPARE(state().writeMessage, startOver);
+        QVERIFY(state().backEnabled);
+        QVERIFY(!state().nextEnabled);
+        QVERIFY(state().writeOutcome);
+        QVERIFY(!state().writeOutcome->avrdudeFailed());
     }
 
 private:
-    std::optional<SharedVariablesFixture> m_shared;
-    std::unique_ptr<WizardState> m_state;
-    std::unique_ptr<WritingPresenter> m_presenter;
+    std::unique_ptr<Wizard> m_wizard;
 };
 
 QTEST_GUILESS_MAIN(TestWritingPresenter)

@@ -1,15 +1,24 @@
 // Renders every page of the wizard, and both variants of the detection and writing pages, to
 // PNG files, so that anyone can look at the pages without a device.
+//
+// The pages are the program's own, brought into each state the way the program gets there: the
+// writing pages by a real write whose avrdude is a stand-in printing what avrdude prints, the
+// port notice by a press that finds no libserialport. Only the plain data a user's presses would
+// gather (the step, the ports found) is set directly.
 #include "app/appframe.h"
 #include "app/startup.h"
-#include "common/sharedvariables.h"
+#include "common/tasks.h"
+#include "payload/staging.h"
+#include "payload/workdirectory.h"
+#include "wizard/firmwarewriter.h"
 #include "wizard/pages/updatewizard.h"
-#include "wizard/wizardstate.h"
-#include "wizard/writingpresenter.h"
+#include "wizard/wizard.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -18,86 +27,139 @@ using namespace pemora;
 
 namespace {
 
-struct Shot {
-    QString name;
-    std::function<void(WizardState &)> prepare;
+// What avrdude writes on its error output in the course of a write, and how it ends.
+const QByteArray sampleOutput = "avrdude: Version 7.1\n"
+                                "         Using Port                    : /dev/ttyACM0\n"
+                                "         Using Programmer              : arduino\n"
+                                "avrdude: AVR device initialized and ready to accept instructions\n"
+                                "avrdude: Device signature = 0x1e9530 (probably m3208)\n"
+                                "avrdude: writing flash (4608 bytes):\n\n"
+                                "Writing | ";
+
+// Makes the staged avrdude a shell script that prints output on its error output, then runs
+// the rest of the script.
+bool standInAvrdude(const QByteArray &output, const QByteArray &then) {
+    QFile script(workDirectory() + QStringLiteral("avrdude/avrdude"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray escaped = output;
+    escaped.replace('\'', "'\\''");
+    return script.write("#!/bin/sh\nprintf '%s' '" + escaped + "' >&2\n" + then + "\n") > 0;
+}
+
+class Renderer {
+public:
+    Renderer(QMainWindow &window, UpdateWizard &view, const QDir &output)
+        : m_window(window), m_wizard(view.wizard()), m_output(output) {}
+
+    bool shoot(const QString &name) {
+        m_wizard.requestRefresh();
+        QTest::qWait(50);
+        const QString path = m_output.filePath(name + QStringLiteral(".png"));
+        if (!m_window.grab().save(path))
+            return false;
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    }
+
+    void goTo(Step step, double ratio) {
+        m_wizard.update([=](WizardState &state) {
+            state.currentStep = step;
+            state.progressRatio = ratio;
+            state.nextEnabled = true;
+            state.portNotice.clear();
+        });
+    }
+
+    // A write from the detection page's next button, with avrdude printing output and then doing
+    // what the script's rest says; returns once the writing page shows what the test asks for.
+    bool write(const QByteArray &output, const QByteArray &then,
+               const std::function<bool()> &shown) {
+        if (!standInAvrdude(output, then))
+            return false;
+        m_wizard.update([](WizardState &state) {
+            state.currentStep = Step::Detection;
+            state.devicePort = QStringLiteral("/dev/ttyACM0");
+            state.portsBefore = {QStringLiteral("/dev/ttyS0")};
+            state.portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
+            state.nextEnabled = true;
+        });
+        m_wizard.handleNext();
+        return QTest::qWaitFor(shown, 20000);
+    }
+
+    Wizard &wizard() { return m_wizard; }
+
+private:
+    QMainWindow &m_window;
+    Wizard &m_wizard;
+    QDir m_output;
 };
 
-const QString sampleLog =
-    QStringLiteral("avrdude: Version 7.1\n"
-                   "         Using Port                    : /dev/ttyACM0\n"
-                   "         Using Programmer              : arduino\n"
-                   "avrdude: AVR device initialized and ready to accept instructions\n"
-                   "avrdude: Device signature = 0x1e9530 (probably m3208)\n"
-                   "avrdude: writing flash (4608 bytes):\n\n"
-                   "Writing | ##############################");
+bool render(Renderer &renderer) {
+    Wizard &wizard = renderer.wizard();
+    const auto writeEnded = [&wizard] { return wizard.state().writeOutcome.has_value(); };
 
-QList<Shot> shots() {
-    return {
-        {"1-introduction", [](auto &state) { state.currentStep = Step::Introduction; }},
-        {"2-preparation",
-         [](auto &state) { state.currentStep = Step::Preparation, state.progressRatio = 0.2; }},
-        {"3-connection",
-         [](auto &state) { state.currentStep = Step::Connection, state.progressRatio = 0.3; }},
-        {"4-detection-success",
-         [](auto &state) {
-             state.currentStep = Step::Detection, state.progressRatio = 0.4;
-             state.portsBefore = {"/dev/ttyS0"};
-             state.portsAfter = {"/dev/ttyS0", "/dev/ttyACM0"};
-         }},
-        {"4-detection-failure",
-         [](auto &state) {
-             state.currentStep = Step::Detection, state.progressRatio = 0.4,
-             state.nextEnabled = false;
-             state.portsBefore = state.portsAfter = {"/dev/ttyS0"};
-         }},
-        {"5-writing-in-progress",
-         [](auto &state) {
-             state.currentStep = Step::Writing, state.progressRatio = 0.8, state.showDetails = true;
-             state.nextEnabled = state.backEnabled = false;
-             state.writeHeaderText = QStringLiteral("書き込み中");
-             state.writeMessage = QStringLiteral("ファームウェアを書き込んでいます...");
-             avrdudeLog.assign(sampleLog);
-         }},
-        {"5-writing-success",
-         [](auto &state) {
-             state.currentStep = Step::Writing, state.progressRatio = 1.0,
-             state.showDetails = false;
-             state.nextEnabled = true, state.backEnabled = false;
-             state.writeHeaderText = QStringLiteral("書き込み完了");
-             state.writeMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
-             avrdudeReturnCode = QStringLiteral("0");
-         }},
-        {"5-writing-failure",
-         [](auto &state) {
-             state.currentStep = Step::Writing, state.progressRatio = 0.5, state.showDetails = true;
-             state.nextEnabled = false, state.backEnabled = true;
-             avrdudeLog.assign(sampleLog + QStringLiteral("\navrdude: stk500_recv(): programmer "
-                                                          "is not responding\n\nReturn Code:1"));
-             avrdudeReturnCode = QStringLiteral("1");
-         }},
-        {"5-writing-failure-hint",
-         [](auto &state) {
-             state.currentStep = Step::Writing, state.progressRatio = 0.1, state.showDetails = true;
-             state.nextEnabled = false, state.backEnabled = true;
-             state.writeHint = WritingPresenter::hintFor(FailureCause::PortPermissionDenied, {});
-             avrdudeLog.assign(QStringLiteral("avrdude OS error: cannot open port /dev/ttyACM0: "
-                                              "Permission denied\n\nReturn Code:1"));
-             avrdudeReturnCode = QStringLiteral("1");
-         }},
-        {"3-connection-port-notice",
-         [](auto &state) {
-             state.currentStep = Step::Connection, state.progressRatio = 0.4;
-             state.nextEnabled = true;
-             state.writeHint.clear();
-             avrdudeLog.clear(), avrdudeReturnCode.clear();
-             state.portNotice =
-                 QStringLiteral("シリアルポートを確認できませんでした。libserialport "
-                                "が見つかりません（libserialport0 パッケージを"
-                                "インストールしてください）。");
-         }},
-        {"6-end", [](auto &state) { state.currentStep = Step::End, state.progressRatio = 1.0; }},
-    };
+    renderer.goTo(Step::Introduction, 0.1);
+    if (!renderer.shoot(QStringLiteral("1-introduction")))
+        return false;
+    // The first page's next button stages the files the writes below run with.
+    wizard.handleNext();
+    if (!QTest::qWaitFor([&wizard] { return wizard.state().currentStep == Step::Preparation; }))
+        return false;
+    if (!renderer.shoot(QStringLiteral("2-preparation")))
+        return false;
+    renderer.goTo(Step::Connection, 0.3);
+    if (!renderer.shoot(QStringLiteral("3-connection")))
+        return false;
+    // No libserialport where the program looks for it.
+    qputenv("LIBSERIALPORT_PATH", "/nonexistent/libserialport.so.0");
+    runGuarded([&wizard] { wizard.handleNext(); });
+    if (!renderer.shoot(QStringLiteral("3-connection-port-notice")))
+        return false;
+
+    renderer.goTo(Step::Detection, 0.4);
+    wizard.update([](WizardState &state) {
+        state.portsBefore = {QStringLiteral("/dev/ttyS0")};
+        state.portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
+    });
+    if (!renderer.shoot(QStringLiteral("4-detection-success")))
+        return false;
+    wizard.update([](WizardState &state) {
+        state.portsAfter = state.portsBefore;
+        state.nextEnabled = false;
+    });
+    if (!renderer.shoot(QStringLiteral("4-detection-failure")))
+        return false;
+
+    wizard.setShowDetails(true);
+    const QByteArray progress = sampleOutput + QByteArray(30, '#');
+    if (!renderer.write(progress, "exec sleep 30",
+                        [&wizard] { return wizard.state().progressRatio > 0.5; }) ||
+        !renderer.shoot(QStringLiteral("5-writing-in-progress")))
+        return false;
+    wizard.writer().stop();
+    if (!QTest::qWaitFor(writeEnded, 10000))
+        return false;
+
+    wizard.setShowDetails(false);
+    if (!renderer.write(progress + " | 100% 0.50s\n\navrdude done.  Thank you.\n", "exit 0",
+                        writeEnded) ||
+        !renderer.shoot(QStringLiteral("5-writing-success")))
+        return false;
+
+    wizard.setShowDetails(true);
+    if (!renderer.write(progress + "\navrdude: stk500_recv(): programmer is not responding\n",
+                        "exit 1", writeEnded) ||
+        !renderer.shoot(QStringLiteral("5-writing-failure")))
+        return false;
+    if (!renderer.write("avrdude OS error: cannot open port /dev/ttyACM0: Permission denied\n",
+                        "exit 1", writeEnded) ||
+        !renderer.shoot(QStringLiteral("5-writing-failure-hint")))
+        return false;
+
+    renderer.goTo(Step::End, 1.0);
+    return renderer.shoot(QStringLiteral("6-end"));
 }
 
 } // namespace
@@ -108,24 +170,21 @@ int main(int argc, char *argv[]) {
 
     const QDir output(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("renders"));
     QDir().mkpath(output.path());
+    // The staged files and the stand-in avrdude go into a folder of their own.
+    QTemporaryDir temporary;
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    // No login manager is asked to keep the machine awake for these writes.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
 
     QMainWindow window;
     startUp(window);
     auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
-    if (!frame)
+    if (!frame || !QTest::qWaitForWindowExposed(&window))
         return 1;
-    if (!QTest::qWaitForWindowExposed(&window))
+    Renderer renderer(window, *frame->wizard(), output);
+    if (!render(renderer)) {
+        std::fprintf(stderr, "rendering the pages failed\n");
         return 1;
-
-    for (const Shot &shot : shots()) {
-        WizardState &state = frame->wizard()->state();
-        shot.prepare(state);
-        frame->wizard()->rebuild();
-        QTest::qWait(50);
-        const QString path = output.filePath(shot.name + QStringLiteral(".png"));
-        if (!window.grab().save(path))
-            return 1;
-        std::printf("%s\n", qPrintable(path));
     }
     return 0;
 }

@@ -18,21 +18,21 @@ ButtonRow::ButtonRow(QWidget *parent)
     setTabOrder(m_next, m_finish);
 }
 
-StepButton *ButtonRow::buttonFor(StepperElement::Kind kind) const {
+StepButton *ButtonRow::buttonFor(ButtonRowElement::Kind kind) const {
     switch (kind) {
-    case StepperElement::Kind::Next:
+    case ButtonRowElement::Kind::Next:
         return m_next;
-    case StepperElement::Kind::Back:
+    case ButtonRowElement::Kind::Back:
         return m_back;
-    case StepperElement::Kind::Finish:
+    case ButtonRowElement::Kind::Finish:
         return m_finish;
-    case StepperElement::Kind::Gap:
+    case ButtonRowElement::Kind::Gap:
         break;
     }
     return nullptr;
 }
 
-void ButtonRow::showElements(const QList<StepperElement> &elements) {
+void ButtonRow::showElements(const QList<ButtonRowElement> &elements) {
     if (elements == m_shown && m_layout->count() > 0)
         return;
     m_shown = elements;
@@ -42,13 +42,13 @@ void ButtonRow::showElements(const QList<StepperElement> &elements) {
         button->hide();
 
     m_layout->addStretch();
-    for (const StepperElement &element : elements) {
+    for (const ButtonRowElement &element : elements) {
         if (StepButton *button = buttonFor(element.kind)) {
             button->setEnabled(element.enabled);
             button->show();
             m_layout->addWidget(button);
         } else {
-            m_layout->addSpacing(stepperGapWidth);
+            m_layout->addSpacing(buttonGapWidth);
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/stepbutton.h"
-#include "wizard/stepperbuttons.h"
+#include "wizard/buttonlayout.h"
 
 #include <QWidget>
 
@@ -17,17 +17,17 @@ class ButtonRow : public QWidget {
 public:
     explicit ButtonRow(QWidget *parent = nullptr);
 
-    void showElements(const QList<StepperElement> &elements);
+    void showElements(const QList<ButtonRowElement> &elements);
 
     StepButton *nextButton() const { return m_next; }
     StepButton *backButton() const { return m_back; }
     StepButton *finishButton() const { return m_finish; }
 
 private:
-    StepButton *buttonFor(StepperElement::Kind kind) const;
+    StepButton *buttonFor(ButtonRowElement::Kind kind) const;
 
     QHBoxLayout *m_layout;
-    QList<StepperElement> m_shown;
+    QList<ButtonRowElement> m_shown;
     StepButton *m_back;
     StepButton *m_next;
     StepButton *m_finish;

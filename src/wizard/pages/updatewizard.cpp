@@ -5,9 +5,8 @@
 #include "common/tasks.h"
 #include "steprow.h"
 #include "versiondialog.h"
-#include "wizard/stepactions.h"
-#include "wizard/stepperbuttons.h"
-#include "wizard/wizardstate.h"
+#include "wizard/buttonlayout.h"
+#include "wizard/wizard.h"
 #include "wizardpages.h"
 
 #include <QEvent>
@@ -18,14 +17,13 @@
 namespace pemora {
 
 UpdateWizard::UpdateWizard(QWidget *parent)
-    : QWidget(parent), m_state(new WizardState(this)), m_stepRow(new StepRow(this)),
+    : QWidget(parent), m_wizard(new Wizard(this)), m_stepRow(new StepRow(this)),
       m_pages(new QStackedWidget(this)), m_buttons(new ButtonRow(this)) {
     setObjectName(QStringLiteral("wizard"));
-    m_state->setStepAction(runStepAction);
     m_pageList = buildStepPages(m_pages);
     for (WizardPage *page : std::as_const(m_pageList)) {
         m_pages->addWidget(page);
-        connect(page, &WizardPage::detailsToggled, m_state, &WizardState::setShowDetails);
+        connect(page, &WizardPage::detailsToggled, m_wizard, &Wizard::setShowDetails);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -36,39 +34,36 @@ UpdateWizard::UpdateWizard(QWidget *parent)
     layout->addWidget(m_buttons);
 
     connect(m_buttons->nextButton(), &QPushButton::clicked, this,
-            [this] { press([this] { m_state->handleNext(); }); });
+            [this] { press([this] { m_wizard->handleNext(); }); });
     connect(m_buttons->backButton(), &QPushButton::clicked, this,
-            [this] { press([this] { m_state->handleBack(); }); });
+            [this] { press([this] { m_wizard->handleBack(); }); });
     connect(m_buttons->finishButton(), &QPushButton::clicked, this,
             [this] { press([] { endApplication(0); }); });
-    connect(m_state, &WizardState::rebuild, this, &UpdateWizard::rebuild);
-    connect(m_state, &WizardState::unsupportedFirmwareVersion, this,
+    connect(m_wizard, &Wizard::changed, this, &UpdateWizard::refresh);
+    connect(m_wizard, &Wizard::unsupportedFirmwareVersion, this,
             [this] { UnsupportedVersionDialog::showOver(this); });
 
-    rebuild();
+    refresh();
 }
 
-void UpdateWizard::rebuild() {
+void UpdateWizard::refresh() {
+    const WizardState &state = m_wizard->state();
     const int previousIndex = m_pages->currentIndex();
     const int innerHeight = window()->height();
-    m_stepRow->setCurrentStep(m_state->currentStep);
+    m_stepRow->setCurrentStep(state.currentStep);
     for (WizardPage *page : std::as_const(m_pageList)) {
         page->setWindowInnerHeight(innerHeight);
-        page->refresh(std::as_const(*m_state));
+        page->refresh(std::as_const(*m_wizard));
     }
-    m_pages->setCurrentIndex(int(stepIndex(m_state->currentStep)));
-    m_buttons->showElements(
-        buildStepperButtons(m_state->currentStep, m_state->nextEnabled, m_state->backEnabled));
+    m_pages->setCurrentIndex(int(stepIndex(state.currentStep)));
+    m_buttons->showElements(buttonRowFor(state.currentStep, state.nextEnabled, state.backEnabled));
     guideTheFocus(m_pages->currentIndex() != previousIndex);
 }
 
 void UpdateWizard::guideTheFocus(bool pageChanged) {
-    // While avrdude writes, the writing page offers no way on and none back.
-    const bool writeRunning =
-        m_state->currentStep == Step::Writing && !m_state->nextEnabled && !m_state->backEnabled;
-    const bool verdict = m_writeRunningShown && !writeRunning;
-    m_writeRunningShown = writeRunning;
-    if (!isVisible() || !(pageChanged || verdict || !m_focusGuided))
+    const bool writeEnded = !m_writeOutcomeShown && m_wizard->state().writeOutcome.has_value();
+    m_writeOutcomeShown = m_wizard->state().writeOutcome.has_value();
+    if (!isVisible() || !(pageChanged || writeEnded || !m_focusGuided))
         return;
     m_pageList.at(m_pages->currentIndex())->focusHeading();
     m_focusGuided = true;
@@ -91,11 +86,11 @@ void UpdateWizard::keyPressEvent(QKeyEvent *event) {
 }
 
 void UpdateWizard::press(const std::function<void()> &handle) {
-    const Step before = m_state->currentStep;
+    const Step before = m_wizard->state().currentStep;
     if (!m_pressFilter.accepts(shownStep(), before))
         return;
     runGuarded(handle);
-    if (m_state->currentStep != before)
+    if (m_wizard->state().currentStep != before)
         m_pressFilter.pageChangedByPress();
 }
 
@@ -110,14 +105,14 @@ void UpdateWizard::showEvent(QShowEvent *event) {
             m_watchedWindow->removeEventFilter(this);
         m_watchedWindow = window();
         m_watchedWindow->installEventFilter(this);
-        m_state->requestRebuild();
+        m_wizard->requestRefresh();
     }
     QWidget::showEvent(event);
 }
 
 bool UpdateWizard::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        m_state->requestRebuild();
+        m_wizard->requestRefresh();
     return QWidget::eventFilter(watched, event);
 }
 

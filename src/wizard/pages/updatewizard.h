@@ -11,23 +11,23 @@ class QStackedWidget;
 namespace pemora {
 
 class ButtonRow;
-class WizardState;
 class StepRow;
+class Wizard;
 class WizardPage;
 
-// The update wizard: the step row, the page of the current step and the button row. It owns the
-// wizard state, gives it the step actions, hands it what the user does, and refreshes its
-// widgets from it whenever a rebuild is requested.
+// The update wizard as the user sees it: the step row, the page of the current step and the
+// button row. It owns the wizard, hands it what the user does, and refreshes its widgets from the
+// wizard's state whenever that changed.
 class UpdateWizard : public QWidget {
     Q_OBJECT
 
 public:
     explicit UpdateWizard(QWidget *parent = nullptr);
 
-    WizardState &state() const { return *m_state; }
+    Wizard &wizard() const { return *m_wizard; }
 
-    // Sets every widget from the state; called for each coalesced rebuild request.
-    void rebuild();
+    // Sets every widget from the wizard's state; runs for each coalesced change.
+    void refresh();
 
     // Whether the page shown came up so recently, by a press, that a press now would be taken as
     // the second click of a double click and ignored.
@@ -41,14 +41,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Hands a press of a button under the page to the state, when it is meant for the page shown.
+    // Hands a press of a button under the page to the wizard, when it is meant for the page shown.
     void press(const std::function<void()> &handle);
     Step shownStep() const;
     // Gives the keyboard focus to the heading of the page shown when it is new (or the first),
-    // and announces the write's verdict once the writing page offers a way on or back again.
+    // and again when a write has ended, so that its verdict is read out where the user is.
     void guideTheFocus(bool pageChanged);
 
-    WizardState *m_state;
+    Wizard *m_wizard;
     StepRow *m_stepRow;
     QStackedWidget *m_pages;
     QList<WizardPage *> m_pageList;
@@ -56,7 +56,7 @@ private:
     QWidget *m_watchedWindow = nullptr;
     PressFilter m_pressFilter;
     bool m_focusGuided = false;
-    bool m_writeRunningShown = false;
+    bool m_writeOutcomeShown = false;
 };
 
 } // namespace pemora

@@ -1,13 +1,13 @@
 #include "wizardpages.h"
 
-#include "common/sharedvariables.h"
 #include "widgets/fittedtext.h"
 #include "widgets/logview.h"
 #include "widgets/picturearea.h"
 #include "widgets/theme.h"
 #include "widgets/toggleswitch.h"
+#include "wizard/firmwarewriter.h"
 #include "wizard/pagevariants.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 #include "wizard/writingtexts.h"
 
 #include <QHBoxLayout>
@@ -70,7 +70,8 @@ public:
             QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
 
-    void refresh(const WizardState &state) override {
+    void refresh(const Wizard &wizard) override {
+        const WizardState &state = wizard.state();
         setHeader(headerOf(state, Step::Introduction, QStringLiteral("はじめに")));
     }
 };
@@ -85,7 +86,8 @@ public:
         addContent(m_notice);
     }
 
-    void refresh(const WizardState &state) override {
+    void refresh(const Wizard &wizard) override {
+        const WizardState &state = wizard.state();
         setHeader(headerOf(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
         setSummary(state.portNotice);
@@ -140,7 +142,8 @@ public:
         addContent(m_advice);
     }
 
-    void refresh(const WizardState &state) override {
+    void refresh(const Wizard &wizard) override {
+        const WizardState &state = wizard.state();
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
         setHeader(headerOf(state, Step::Detection,
@@ -190,12 +193,12 @@ public:
         layout->addWidget(logArea);
     }
 
-    void refresh(const WizardState &state) {
+    void refresh(const WizardState &state, const LogText &log) {
         const QSignalBlocker quiet(m_switch);
         m_switch->setChecked(state.showDetails);
         m_log->setVisible(state.showDetails);
         if (state.showDetails)
-            m_log->showLog(avrdudeLog);
+            m_log->showLog(log);
     }
 
 private:
@@ -228,8 +231,9 @@ public:
         addContent(m_failure.box);
     }
 
-    void refresh(const WizardState &state) override {
-        const bool failed = writingVariant(avrdudeReturnCode) == WritingVariant::Failure;
+    void refresh(const Wizard &wizard) override {
+        const WizardState &state = wizard.state();
+        const bool failed = writingVariant(state.writeOutcome) == WritingVariant::Failure;
         setHeader(headerOf(state, Step::Writing,
                            failed ? writingtexts::failureTitle : state.writeHeaderText));
         m_message->setText(state.writeMessage);
@@ -239,7 +243,7 @@ public:
         // Only the shown variant is kept up to date; the other catches up when shown.
         const WritingVariantWidgets &shown = failed ? m_failure : m_normal;
         showAdvisory(shown.hint, state.writeHint);
-        shown.details->refresh(state);
+        shown.details->refresh(state, wizard.writer().log());
         setSummary(summaryOf(state, failed));
     }
 
@@ -289,7 +293,8 @@ public:
             this));
     }
 
-    void refresh(const WizardState &state) override {
+    void refresh(const Wizard &wizard) override {
+        const WizardState &state = wizard.state();
         setHeader(headerOf(state, Step::End, QStringLiteral("完了")));
     }
 };

@@ -7,10 +7,10 @@
 
 namespace pemora {
 
-class WizardState;
+class Wizard;
 
 // A page of the wizard. Pages hold no state of their own: every refresh sets their widgets from
-// the wizard state and the shared variables, which they only read. What the user does on a page
+// the wizard's state and the writer's log, which they only read. What the user does on a page
 // leaves it as a signal.
 class WizardPage : public PageFrame {
     Q_OBJECT
@@ -18,7 +18,7 @@ class WizardPage : public PageFrame {
 public:
     using PageFrame::PageFrame;
 
-    virtual void refresh(const WizardState &state) = 0;
+    virtual void refresh(const Wizard &wizard) = 0;
 
 Q_SIGNALS:
     // The details switch of the writing page was turned on or off.

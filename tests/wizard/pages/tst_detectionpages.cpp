@@ -1,6 +1,6 @@
 #include "fakeports.h"
 #include "wizard/pages/updatewizard.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
@@ -37,8 +37,8 @@ private Q_SLOTS:
         m_window->resize(900, 750);
         m_wizard = new UpdateWizard(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        m_wizard->state().currentStep = Step::Preparation;
-        m_wizard->state().requestRebuild();
+        m_wizard->wizard().update(
+            [](WizardState &state) { state.currentStep = Step::Preparation; });
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
@@ -57,7 +57,7 @@ private Q_SLOTS:
         m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
         pressNext();
         QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
-        QCOMPARE(m_wizard->state().devicePort, std::optional<QString>("/dev/ttyACM0"));
+        QCOMPARE(m_wizard->wizard().state().devicePort, std::optional<QString>("/dev/ttyACM0"));
         QVERIFY(button("nextButton")->isEnabled());
         QVERIFY(button("backButton")->isEnabled());
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
         // The refused press redraws the page with its notice.
         QTRY_VERIFY(noticeShown());
         QCOMPARE(shownTitle(), QStringLiteral("準備"));
-        QCOMPARE(m_wizard->state().currentStep, Step::Preparation);
+        QCOMPARE(m_wizard->wizard().state().currentStep, Step::Preparation);
         QVERIFY(button("nextButton")->isEnabled());
         // Once the library answers again, the same press goes through.
         m_fake->setPorts({"/dev/ttyS0"});

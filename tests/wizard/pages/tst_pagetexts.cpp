@@ -1,7 +1,7 @@
-#include "common/sharedvariables.h"
 #include "sharedvariables.h"
+#include "wizard/firmwarewriter.h"
 #include "wizard/pages/updatewizard.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -24,11 +24,18 @@ const QString writeFailureAdvice =
     checks + QStringLiteral("上記の項目を確認したら「戻る」ボタンを押して再度ファームウェアを書き込"
                             "んでください。");
 
-Prepare writingPage(const QString &returnCode, const QString &title, const QString &message,
+// The writing page with the state's texts; avrdude has exited with exitCode, or not yet.
+Prepare writingPage(std::optional<int> exitCode, const QString &title, const QString &message,
                     const QString &hint = {}) {
     return [=](WizardState &state) {
         state.currentStep = Step::Writing;
-        avrdudeReturnCode = returnCode;
+        state.writeOutcome.reset();
+        if (exitCode) {
+            WriteOutcome exited;
+            exited.ending = WriteOutcome::Ending::AvrdudeExited;
+            exited.exitCode = *exitCode;
+            state.writeOutcome = exited;
+        }
         state.writeHeaderText = title;
         state.writeMessage = message;
         state.writeHint = hint;
@@ -137,13 +144,13 @@ private Q_SLOTS:
                            checks + "上記の項目を確認したら「戻る」ボタンを押して再度デバイスを検出"
                                     "してください。"};
         QTest::newRow("writing, in progress")
-            << writingPage("", "書き込み中", "ファームウェアを書き込んでいます...")
+            << writingPage(std::nullopt, "書き込み中", "ファームウェアを書き込んでいます...")
             << QStringList{"STEP\n5", "**書き込み中", "**ファームウェアを書き込んでいます...",
                            "詳細表示"};
         QTest::newRow("writing, nothing yet")
-            << writingPage("", "", "") << QStringList{"STEP\n5", "詳細表示"};
+            << writingPage(std::nullopt, "", "") << QStringList{"STEP\n5", "詳細表示"};
         QTest::newRow("writing, exit 0 with a known failure")
-            << writingPage("0", "ファームウェアの書き込みに失敗しました",
+            << writingPage(0, "ファームウェアの書き込みに失敗しました",
                            "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直"
                            "してください。")
             << QStringList{"STEP\n5", "**ファームウェアの書き込みに失敗しました",
@@ -151,13 +158,13 @@ private Q_SLOTS:
                            "してください。",
                            "詳細表示"};
         QTest::newRow("writing, failed")
-            << writingPage("1", "ファームウェアの書き込みに失敗しました",
+            << writingPage(1, "ファームウェアの書き込みに失敗しました",
                            "戻るボタンを押下しはじめからやり直してください。")
             << QStringList{"STEP\n5", "**書き込み失敗",
                            "**ファームウェアの書き込みに失敗しました。", writeFailureAdvice,
                            "詳細表示"};
         QTest::newRow("writing, failed with a hint")
-            << writingPage("1", "ファームウェアの書き込みに失敗しました",
+            << writingPage(1, "ファームウェアの書き込みに失敗しました",
                            "戻るボタンを押下しはじめからやり直してください。", "ヒント: 例。")
             << QStringList{"STEP\n5",
                            "**書き込み失敗",
@@ -165,17 +172,16 @@ private Q_SLOTS:
                            writeFailureAdvice,
                            "ヒント: 例。",
                            "詳細表示"};
-        QTest::newRow("writing, return code 00") << writingPage("00", "x", "y")
-                                                 << QStringList{"STEP\n5", "**書き込み失敗",
-                                                                "**ファームウェアの書き込みに失敗し"
-                                                                "ました。",
-                                                                writeFailureAdvice, "詳細表示"};
-        QTest::newRow("writing, return code with a blank")
-            << writingPage(" 0", "x", "y")
-            << QStringList{"STEP\n5", "**書き込み失敗",
-                           "**ファームウェアの書き込"
-                           "みに失敗しました。",
-                           writeFailureAdvice, "詳細表示"};
+        QTest::newRow("writing, exit status 2") << writingPage(2, "x", "y")
+                                                << QStringList{"STEP\n5", "**書き込み失敗",
+                                                               "**ファームウェアの書き込みに失敗し"
+                                                               "ました。",
+                                                               writeFailureAdvice, "詳細表示"};
+        QTest::newRow("writing, killed by a signal") << writingPage(-9, "x", "y")
+                                                     << QStringList{"STEP\n5", "**書き込み失敗",
+                                                                    "**ファームウェアの書き込"
+                                                                    "みに失敗しました。",
+                                                                    writeFailureAdvice, "詳細表示"};
         QTest::newRow("end")
             << Prepare([](WizardState &state) { state.currentStep = Step::End; })
             << QStringList{
@@ -187,10 +193,9 @@ private Q_SLOTS:
     void everyPageAndVariant() {
         QFETCH(Prepare, prepare);
         QFETCH(QStringList, texts);
-        WizardState &state = m_wizard->state();
-        prepare(state);
-        QSignalSpy rebuilt(&state, &WizardState::rebuild);
-        state.requestRebuild();
+        Wizard &wizard = m_wizard->wizard();
+        wizard.update(prepare);
+        QSignalSpy rebuilt(&wizard, &Wizard::changed);
         QVERIFY(rebuilt.wait());
 
         QCOMPARE(shownTexts(), texts);

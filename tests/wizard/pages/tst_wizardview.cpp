@@ -3,16 +3,19 @@
 #include "consolecapture.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
+#include "scriptfile.h"
 #include "sharedvariables.h"
+#include "taskoutcome.h"
 #include "widgets/pageframe.h"
 #include "widgets/toggleswitch.h"
+#include "wizard/firmwarewriter.h"
 #include "wizard/pages/updatewizard.h"
-#include "wizard/stepactions.h"
-#include "wizard/wizardstate.h"
+#include "wizard/wizard.h"
 #include "workdirectory.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace pemora;
 
@@ -29,7 +33,17 @@ class TestWizardView : public QObject {
     Q_OBJECT
 
 private:
-    WizardState &state() { return m_wizard->state(); }
+    Wizard &wizard() { return m_wizard->wizard(); }
+    const WizardState &state() { return wizard().state(); }
+    void update(const std::function<void(WizardState &)> &changes) { wizard().update(changes); }
+
+    // avrdude has ended with exitCode: the writing page's variant follows it.
+    static WriteOutcome avrdudeExited(int exitCode) {
+        WriteOutcome outcome;
+        outcome.ending = WriteOutcome::Ending::AvrdudeExited;
+        outcome.exitCode = exitCode;
+        return outcome;
+    }
 
     QAbstractButton *button(const char *name) {
         return m_window->findChild<QAbstractButton *>(QLatin1String(name));
@@ -44,10 +58,10 @@ private:
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
-    // Waits for the rebuild that shows the state as it is now.
+    // Waits for the refresh that shows the state as it is now.
     void settle() {
-        QSignalSpy rebuilt(&state(), &WizardState::rebuild);
-        state().requestRebuild();
+        QSignalSpy rebuilt(&wizard(), &Wizard::changed);
+        wizard().requestRefresh();
         QVERIFY(rebuilt.wait());
         QCoreApplication::processEvents();
     }
@@ -73,7 +87,7 @@ private Q_SLOTS:
         m_window->resize(900, 750);
         m_wizard = new UpdateWizard(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        state().setStepAction([](WizardState &, Step) {});
+        wizard().setStepAction([](Wizard &, Step) {});
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         settle();
@@ -128,9 +142,11 @@ private Q_SLOTS:
     void writingPageButtonsFollowTheState() {
         QFETCH(bool, nextEnabled);
         QFETCH(bool, backEnabled);
-        state().currentStep = Step::Writing;
-        state().nextEnabled = nextEnabled;
-        state().backEnabled = backEnabled;
+        update([&](WizardState &state) {
+            state.currentStep = Step::Writing;
+            state.nextEnabled = nextEnabled;
+            state.backEnabled = backEnabled;
+        });
         settle();
         QVERIFY(button("nextButton")->isVisible());
         QVERIFY(button("backButton")->isVisible());
@@ -142,7 +158,7 @@ private Q_SLOTS:
     void finishEndsTheApplicationWithStatusZero() {
         QList<int> statuses;
         const ExitHandler previous = setExitHandler([&](int status) { statuses.append(status); });
-        state().currentStep = Step::End;
+        update([&](WizardState &state) { state.currentStep = Step::End; });
         settle();
         QVERIFY(!button("nextButton")->isVisible());
         QVERIFY(!button("backButton")->isVisible());
@@ -162,7 +178,7 @@ private Q_SLOTS:
     void ringClampsTheRatio() {
         QFETCH(double, ratio);
         QFETCH(double, drawn);
-        state().progressRatio = ratio;
+        update([&](WizardState &state) { state.progressRatio = ratio; });
         settle();
         QWidget *ring = currentPage()->findChild<QWidget *>("indicator");
         QCOMPARE(ring->property("drawnFraction").toDouble(), drawn);
@@ -176,9 +192,25 @@ private Q_SLOTS:
         QTRY_COMPARE(area->height(), 600);
     }
 
-    void detailsSwitchShowsTheLogAndAppendsKeepTheSelection() {
-        avrdudeLog.assign(QStringLiteral("avrdude: Version 7.1\n"));
-        state().currentStep = Step::Writing;
+    // The writer's log behind the switch, as a write fills it; a failed write keeps the box
+    // visible and shrinks it.
+    void detailsSwitchShowsTheWritersLog() {
+        const test::WorkDirectory work;
+        QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, "# configuration\n"));
+        QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, ":00000001FF\n"));
+        const QString gate = test::WorkDirectory::avrdudeFolder() + QStringLiteral("gate");
+        QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        QVERIFY(test::writeScript(test::WorkDirectory::avrdudeFolder() + QStringLiteral("avrdude"),
+                                  "printf 'avrdude: Version 7.1\\n' >&2\n"
+                                  "read line < gate\n"
+                                  "printf 'Writing | ####' >&2\nexit 1\n",
+                                  false));
+        update([](WizardState &state) {
+            state.currentStep = Step::Writing;
+            state.nextEnabled = state.backEnabled = false;
+        });
+        QCoro::Task<WriteOutcome> write = wizard().writer().write(QStringLiteral("/dev/ttyACM0"));
+        QTRY_COMPARE(wizard().writer().log().text(), QStringLiteral("avrdude: Version 7.1\n"));
         settle();
         QWidget *normal = currentPage()->findChild<QWidget *>("writingNormal");
         auto *toggle = normal->findChild<ToggleSwitch *>("detailsSwitch");
@@ -191,30 +223,28 @@ private Q_SLOTS:
         settle();
         QVERIFY(log->isVisible());
         QCOMPARE(log->size(), QSize(800, 270));
-        QCOMPARE(log->toPlainText(), avrdudeLog.text());
+        QCOMPARE(log->toPlainText(), wizard().writer().log().text());
 
-        QTextCursor selection = log->textCursor();
-        selection.setPosition(0);
-        selection.setPosition(7, QTextCursor::KeepAnchor);
-        log->setTextCursor(selection);
-        avrdudeLog.append(QStringLiteral("Writing | ####"));
-        settle();
-        QCOMPARE(log->toPlainText(), avrdudeLog.text());
-        QCOMPARE(log->textCursor().selectedText(), QStringLiteral("avrdude"));
-
-        // A failed write keeps the box visible and shrinks it.
-        avrdudeReturnCode = QStringLiteral("1");
+        QFile opened(gate);
+        QVERIFY(opened.open(QIODevice::WriteOnly));
+        opened.write("go\n");
+        opened.close();
+        QTRY_VERIFY(state().writeOutcome.has_value());
         settle();
         auto *failureLog = currentPage()
                                ->findChild<QWidget *>("writingFailure")
                                ->findChild<QPlainTextEdit *>("logView");
         QVERIFY(failureLog->isVisible());
         QCOMPARE(failureLog->height(), 200);
+        QCOMPARE(failureLog->toPlainText(), wizard().writer().log().text());
+        QVERIFY(
+            failureLog->toPlainText().endsWith(QStringLiteral("Writing | ####\nReturn Code:1")));
         QCOMPARE(headerTitle(), QStringLiteral("書き込み失敗"));
+        QCOMPARE(test::runToEnd(std::move(write)).error, QString());
     }
 
     void controlsCarryTheirVisibleTextAsAccessibleName() {
-        state().currentStep = Step::Writing;
+        update([&](WizardState &state) { state.currentStep = Step::Writing; });
         settle();
         auto nameOf = [](QObject *object) {
             return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
@@ -225,7 +255,7 @@ private Q_SLOTS:
                  QStringLiteral("詳細表示"));
         QCOMPARE(nameOf(currentPage()->findChild<QWidget *>("indicator")),
                  QStringLiteral("Linear progress indicator"));
-        state().currentStep = Step::Introduction;
+        update([&](WizardState &state) { state.currentStep = Step::Introduction; });
         settle();
         QVERIFY(nameOf(currentPage()->findChild<QWidget *>("fittedText"))
                     .startsWith(QStringLiteral("Pemora01 FirmwareUpdaterは")));
@@ -256,11 +286,16 @@ private Q_SLOTS:
 
     void doubleClickOnTheDetectionPageStopsAtTheWritingPage() {
         const test::WorkDirectory work; // nothing staged: the write ends early, sending back
-        state().setStepAction(runStepAction);
-        state().currentStep = Step::Detection;
-        state().portsBefore = {QStringLiteral("/dev/ttyS0")};
-        state().portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
-        state().devicePort = QStringLiteral("/dev/ttyACM0");
+        wizard().setStepAction([](Wizard &wizard, Step step) {
+            if (const auto action = stepDefinition(step).action)
+                action(wizard);
+        });
+        update([&](WizardState &state) {
+            state.currentStep = Step::Detection;
+            state.portsBefore = {QStringLiteral("/dev/ttyS0")};
+            state.portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
+            state.devicePort = QStringLiteral("/dev/ttyACM0");
+        });
         settle();
 
         ConsoleCapture console;
@@ -272,10 +307,12 @@ private Q_SLOTS:
     }
 
     void doubleClickAfterASuccessfulWriteEndsOnTheEndPage() {
-        state().currentStep = Step::Writing;
-        state().nextEnabled = true;
-        state().backEnabled = false;
-        avrdudeReturnCode = QStringLiteral("0");
+        update([&](WizardState &state) {
+            state.currentStep = Step::Writing;
+            state.nextEnabled = true;
+            state.backEnabled = false;
+            state.writeOutcome = avrdudeExited(0);
+        });
         settle();
 
         ConsoleCapture console;
@@ -308,10 +345,12 @@ private Q_SLOTS:
         const ExitHandler previousExit =
             setExitHandler([&exitStatus](int status) { exitStatus = status; });
         const auto restoreExit = qScopeGuard([&previousExit] { setExitHandler(previousExit); });
-        state().currentStep = from;
-        state().portsBefore = {QStringLiteral("/dev/ttyS0")};
-        state().portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
-        avrdudeReturnCode = QStringLiteral("0");
+        update([&](WizardState &state) {
+            state.currentStep = from;
+            state.portsBefore = {QStringLiteral("/dev/ttyS0")};
+            state.portsAfter = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM0")};
+            state.writeOutcome = avrdudeExited(0);
+        });
         settle();
         QAbstractButton *next = button("nextButton");
         QTRY_VERIFY(!next->size().isEmpty());
@@ -345,9 +384,11 @@ private Q_SLOTS:
     }
 
     void tabFollowsTheVisualOrder() {
-        state().currentStep = Step::Writing;
-        state().nextEnabled = true;
-        state().backEnabled = true;
+        update([&](WizardState &state) {
+            state.currentStep = Step::Writing;
+            state.nextEnabled = true;
+            state.backEnabled = true;
+        });
         settle();
         auto *toggle = currentPage()->findChild<ToggleSwitch *>("detailsSwitch");
         toggle->setFocus();

@@ -1,0 +1,160 @@
+#include "firmwarewriter.h"
+
+#include "common/console.h"
+#include "common/error.h"
+#include "device/avrdudecommand.h"
+#include "device/portgroup.h"
+#include "device/shellprocess.h"
+#include "device/sleepinhibitor.h"
+#include "payload/assetnames.h"
+#include "payload/decryptfile.h"
+#include "payload/staging.h"
+#include "payload/workdirectory.h"
+#include "writingtexts.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <exception>
+
+namespace pemora {
+
+namespace {
+
+// Thrown when the writer went away during the write: nothing is left to report to.
+struct WriterGone {};
+
+void throwIfGone(const QPointer<FirmwareWriter> &writer) {
+    if (!writer)
+        throw WriterGone{};
+}
+
+// The clear file decrypted from an asset: its name with ".enc" replaced.
+QString clearName(const QString &assetName, const QString &extension) {
+    QString name = assetName;
+    name.replace(QStringLiteral(".enc"), extension);
+    return name;
+}
+
+} // namespace
+
+FirmwareWriter::FirmwareWriter(Staging &staging, QObject *parent)
+    : QObject(parent), m_staging(staging), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {}
+
+FirmwareWriter::~FirmwareWriter() {
+    // avrdude must not outlive the writer; the write then ends without it.
+    stop();
+}
+
+bool FirmwareWriter::stop() {
+    return m_stop ? m_stop() : true;
+}
+
+void FirmwareWriter::setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor) {
+    m_sleepInhibitor = std::move(inhibitor);
+}
+
+void FirmwareWriter::setStopper(std::function<bool()> stop) {
+    const bool wasRunning = running();
+    m_stop = std::move(stop);
+    if (running() != wasRunning)
+        Q_EMIT runningChanged(running());
+}
+
+QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
+    const QPointer<FirmwareWriter> self(this);
+    m_log.clear();
+    m_exitCode.reset();
+    Q_EMIT started();
+    WriteOutcome outcome;
+    try {
+        outcome = co_await writeFirmware(std::move(port));
+    } catch (const WriterGone &) {
+        co_return outcome;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return outcome;
+        outcome = endEarly(QString::fromUtf8(error.what()));
+    }
+    Q_EMIT finished(outcome);
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> port) {
+    const QPointer<FirmwareWriter> self(this);
+    // Staging writes the very files decrypted and run here.
+    co_await m_staging.settled();
+    throwIfGone(self);
+    const QString firmwareFile = clearName(firmwareAssetName, QStringLiteral(".hex"));
+    co_await decryptFile(QStringLiteral("avrdude/") + avrdudeConfAssetName,
+                         QStringLiteral("avrdude/avrdude.conf"));
+    co_await decryptFile(QStringLiteral("avrdude/") + firmwareAssetName,
+                         QStringLiteral("avrdude/") + firmwareFile);
+    throwIfGone(self);
+    debugLine(QStringLiteral("Uploading firmware."));
+
+    if (!port) {
+        m_log.assign(writingtexts::noPortLog);
+        WriteOutcome outcome;
+        outcome.ending = WriteOutcome::Ending::NoPort;
+        co_return outcome;
+    }
+    co_return co_await runAvrdude(*port, firmwareFile);
+}
+
+QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
+                                                     const QString &firmwareFile) {
+    const QPointer<FirmwareWriter> self(this);
+    ShellProcess shell(workDirectory() + QStringLiteral("avrdude/"));
+    const QStringList makeRunnable{QStringLiteral("chmod"), QStringLiteral("+x"),
+                                   QStringLiteral("./avrdude")};
+    try {
+        co_await shell.run(makeRunnable);
+    } catch (const Error &) {
+        // Starting avrdude in the same folder will most likely fail too and say why; should it
+        // run after all, its outcome is what counts.
+        throwIfGone(self);
+        Q_EMIT notRunnable();
+    }
+    throwIfGone(self);
+
+    // Held until avrdude has ended, however the write ends.
+    const std::shared_ptr<SleepInhibitor> inhibitor = m_sleepInhibitor;
+    const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
+    throwIfGone(self);
+    // Registered right before avrdude starts, with no turn of the event loop in between, so that
+    // a stop can never come before the process it is meant to end.
+    setStopper([&shell] { return shell.stop(); });
+    const auto unregister = qScopeGuard([&self] {
+        if (self)
+            self->setStopper({});
+    });
+    const int exitCode = co_await shell.streamErrorOutput(
+        avrdudeCommand(port, firmwareFile), [this, &self](const QByteArray &chunk) {
+            if (!self)
+                return;
+            const AvrdudeProgress progress = readAvrdudeChunk(chunk);
+            m_log.append(progress.text);
+            Q_EMIT progressed(progress);
+        });
+    throwIfGone(self);
+
+    WriteOutcome outcome;
+    outcome.ending = WriteOutcome::Ending::AvrdudeExited;
+    outcome.exitCode = exitCode;
+    outcome.avrdude = classifyAvrdudeRun(exitCode, m_log.text());
+    outcome.portGroup = portGroup(port);
+    m_exitCode = exitCode;
+    m_log.append(QStringLiteral("\nReturn Code:") + QString::number(exitCode));
+    co_return outcome;
+}
+
+WriteOutcome FirmwareWriter::endEarly(const QString &reason) {
+    debugLine(QStringLiteral("The write ended early: ") + reason);
+    m_log.appendLine(reason);
+    WriteOutcome outcome;
+    outcome.ending = WriteOutcome::Ending::Early;
+    outcome.reason = reason;
+    return outcome;
+}
+
+} // namespace pemora

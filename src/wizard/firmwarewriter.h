@@ -1,0 +1,107 @@
+#pragma once
+
+#include "common/logtext.h"
+#include "device/avrdudeoutput.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pemora {
+
+class SleepInhibitor;
+class Staging;
+
+// How a write ended.
+struct WriteOutcome {
+    enum class Ending {
+        // There was no port to write to; avrdude was not run.
+        NoPort,
+        // The write ended before avrdude could decide: staging or decryption failed, or avrdude
+        // could not be started or its output not be read. reason says why.
+        Early,
+        // avrdude ran and exited with exitCode; avrdude is what its output says.
+        AvrdudeExited,
+    };
+
+    Ending ending = Ending::Early;
+    QString reason;
+    int exitCode = 0;
+    AvrdudeOutcome avrdude;
+    // The group owning the port's device file, for a hint on permissions; empty when unknown.
+    QString portGroup;
+
+    // avrdude itself said the write failed, by its exit status.
+    bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitCode != 0; }
+};
+
+// One write of the firmware into the device at a time, from the decryption to the verdict: it
+// waits for staging, decrypts the avrdude configuration and the firmware image, makes the staged
+// avrdude runnable and runs it through the shell on the device's port. It reports what it learns
+// as data, through signals; the wizard turns that into words. It owns the write's log (avrdude's
+// error output and how the write ended) and avrdude's exit status, keeps the machine awake while
+// avrdude runs, and can stop avrdude within a bound.
+//
+// Should the writer go first, the write in progress stops its avrdude and ends at its next step
+// without touching the writer again.
+class FirmwareWriter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+
+public:
+    explicit FirmwareWriter(Staging &staging, QObject *parent = nullptr);
+    ~FirmwareWriter() override;
+
+    // Starts a write at once: the log and the exit status of the last write are cleared before
+    // the first wait. Completes with how it ended, which finished() reports too; it throws nothing
+    // that it can report that way.
+    QCoro::Task<WriteOutcome> write(std::optional<QString> port);
+
+    // Whether avrdude runs right now.
+    bool running() const { return bool(m_stop); }
+
+    // Asks the running avrdude to end, kills it when it does not within a bound, and returns
+    // whether it has ended. Nothing to do, and true, when none runs.
+    bool stop();
+
+    // How to stop the avrdude that runs: registered by the write for exactly as long as avrdude
+    // runs; an empty callable ends the registration. Tests stand in for an avrdude with it.
+    void setStopper(std::function<bool()> stop);
+
+    const LogText &log() const { return m_log; }
+    // avrdude's exit status in the last write; none until avrdude has exited.
+    std::optional<int> exitCode() const { return m_exitCode; }
+
+    // Keeps the machine awake while avrdude writes. Shared, so that a write waiting for the
+    // login manager keeps it even when the writer goes meanwhile. Replaceable, so that tests can
+    // point it at a login manager of their own.
+    std::shared_ptr<SleepInhibitor> sleepInhibitor() const { return m_sleepInhibitor; }
+    void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
+
+Q_SIGNALS:
+    // A write begins; the log is empty again.
+    void started();
+    // A chunk of avrdude's error output, already in the log.
+    void progressed(const pemora::AvrdudeProgress &progress);
+    // avrdude could not be made runnable; the write goes on and may still succeed.
+    void notRunnable();
+    void finished(const pemora::WriteOutcome &outcome);
+    void runningChanged(bool running);
+
+private:
+    // The write proper; throws what ends it early.
+    QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port);
+    QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile);
+    WriteOutcome endEarly(const QString &reason);
+
+    Staging &m_staging;
+    LogText m_log;
+    std::optional<int> m_exitCode;
+    std::function<bool()> m_stop;
+    std::shared_ptr<SleepInhibitor> m_sleepInhibitor;
+};
+
+} // namespace pemora

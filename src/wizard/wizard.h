@@ -1,0 +1,69 @@
+#pragma once
+
+#include "steps.h"
+#include "wizardstate.h"
+#include "writingpresenter.h"
+
+#include <QObject>
+#include <functional>
+
+namespace pemora {
+
+class FirmwareWriter;
+class Staging;
+
+// The update wizard's flow: its state, the two buttons under the page, and what each step's next
+// button does (from the step table). It owns the lives that run beside the pages: the staging runs
+// and the firmware writer, whose progress and verdict it turns into the state's texts.
+class Wizard : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of the next button for the step being left, before the advance.
+    using StepAction = std::function<void(Wizard &wizard, Step step)>;
+
+    explicit Wizard(QObject *parent = nullptr);
+    ~Wizard() override;
+
+    const WizardState &state() const { return m_state; }
+
+    // The one way to change the state: applies a group of changes in order, then asks for a
+    // refresh. An error thrown by a change keeps the changes made before it, skips the refresh and
+    // reaches the caller.
+    void update(const std::function<void(WizardState &state)> &changes);
+
+    // Any number of requests before the event loop turns again give a single changed().
+    void requestRefresh();
+
+    // The two buttons under the page. Each acts only when its button is shown and enabled by the
+    // state at the moment of the press, so a press queued before the page was redrawn is ignored.
+    void handleNext();
+    void handleBack();
+
+    // The details switch of the writing page.
+    void setShowDetails(bool on);
+
+    // Replaces the steps' own actions; tests use it to see the presses, or to do nothing.
+    void setStepAction(StepAction action);
+
+    Staging &staging() { return *m_staging; }
+    FirmwareWriter &writer() { return *m_writer; }
+    const FirmwareWriter &writer() const { return *m_writer; }
+    WritingPresenter &writingPresenter() { return m_writingPresenter; }
+
+Q_SIGNALS:
+    // The state has changed since the last changed(): time to redraw.
+    void changed();
+    // The shipped firmware's version is not supported; the view opens its dialog.
+    void unsupportedFirmwareVersion();
+
+private:
+    WizardState m_state;
+    bool m_refreshPending = false;
+    StepAction m_stepAction;
+    Staging *m_staging;
+    FirmwareWriter *m_writer;
+    WritingPresenter m_writingPresenter;
+};
+
+} // namespace pemora
