@@ -153,7 +153,6 @@ WriteOutcome FirmwareWriter::endEarly(const QString &reason) {
     m_log.appendLine(reason);
     WriteOutcome outcome;
     outcome.ending = WriteOutcome::Ending::Early;
-    outcome.reason = reason;
     return outcome;
 }
 

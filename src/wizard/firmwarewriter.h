@@ -21,14 +21,13 @@ struct WriteOutcome {
         // There was no port to write to; avrdude was not run.
         NoPort,
         // The write ended before avrdude could decide: staging or decryption failed, or avrdude
-        // could not be started or its output not be read. reason says why.
+        // could not be started or its output not be read. The log says why.
         Early,
         // avrdude ran and exited with exitCode; avrdude is what its output says.
         AvrdudeExited,
     };
 
     Ending ending = Ending::Early;
-    QString reason;
     int exitCode = 0;
     AvrdudeOutcome avrdude;
     // The group owning the port's device file, for a hint on permissions; empty when unknown.

@@ -206,7 +206,7 @@ void TestPortDetection::listingFailure() {
         state.portsAfter = QStringList{"A", "stale"};
         state.devicePort = earlierPort;
     });
-    QSignalSpy rebuilds(wizard.get(), &Wizard::changed);
+    QSignalSpy refreshes(wizard.get(), &Wizard::changed);
 
     m_fake->setLines({"A", "B", "!list-error 13 Permission denied"});
     const Press failed = pressNext(*wizard);
@@ -224,7 +224,7 @@ void TestPortDetection::listingFailure() {
     QCOMPARE(state.portNotice,
              noticeOpening + u"ポートの一覧を取得できませんでした（Permission denied）。"_s);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(rebuilds.count(), 1);
+    QCOMPARE(refreshes.count(), 1);
 
     m_fake->setPorts({"A", "B"});
     QVERIFY(!pressNext(*wizard).error);
@@ -240,7 +240,7 @@ void TestPortDetection::probeFailureStopsTheScan() {
     m_fake->setPorts({"A"});
     QVERIFY(!pressNext(*wizard).error);
     QCoreApplication::sendPostedEvents();
-    QSignalSpy rebuilds(wizard.get(), &Wizard::changed);
+    QSignalSpy refreshes(wizard.get(), &Wizard::changed);
 
     m_fake->setLines({"B", "C", "!probe-error B 16 Device or resource busy"});
     const Press failed = pressNext(*wizard);
@@ -256,7 +256,7 @@ void TestPortDetection::probeFailureStopsTheScan() {
     QCOMPARE(state.portNotice,
              noticeOpening + u"ポート B を調べられませんでした（Device or resource busy）。"_s);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(rebuilds.count(), 1);
+    QCOMPARE(refreshes.count(), 1);
 
     // Back takes the notice away with the rest.
     wizard->handleBack();

@@ -95,7 +95,7 @@ private Q_SLOTS:
             state.backEnabled = backEnabled;
             state.progressRatio = 0.7;
         });
-        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
 
         ConsoleCapture console;
         next ? m_wizard->handleNext() : m_wizard->handleBack();
@@ -105,19 +105,19 @@ private Q_SLOTS:
         QCOMPARE(m_actions, QList<Step>());
         QCOMPARE(console.lines(), QStringList());
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(rebuilds.size(), 0);
+        QCOMPARE(refreshes.size(), 0);
     }
 
     void failingActionEndsThePressWithoutAdvance() {
         set([&](WizardState &state) { state.currentStep = Step::Connection; });
         m_failingStep = Step::Connection;
-        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_wizard->handleNext());
 
         QCOMPARE(state().currentStep, Step::Connection);
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(rebuilds.size(), 0);
+        QCOMPARE(refreshes.size(), 0);
     }
 
     void backResetsOnlyTheNavigationAndTheWriteTexts_data() {
@@ -161,24 +161,24 @@ private Q_SLOTS:
     }
 
     void manyRequestsGiveOneRefresh() {
-        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
         for (int i = 0; i < 5; ++i)
             m_wizard->update([](WizardState &state) { state.progressRatio += 0.01; });
         m_wizard->requestRefresh();
-        QVERIFY(rebuilds.wait(1000));
+        QVERIFY(refreshes.wait(1000));
         QCoreApplication::processEvents();
-        QCOMPARE(rebuilds.size(), 1);
+        QCOMPARE(refreshes.size(), 1);
     }
 
     void failingChangeKeepsEarlierChangesAndSkipsRefresh() {
-        QSignalSpy rebuilds(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_wizard->update([](WizardState &state) {
             state.progressRatio = 0.3;
             throw std::runtime_error("listing failed");
         }));
         QCOMPARE(state().progressRatio, 0.3);
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(rebuilds.size(), 0);
+        QCOMPARE(refreshes.size(), 0);
     }
 
 private:

@@ -257,7 +257,6 @@ private Q_SLOTS:
         QFETCH(WriteOutcome::Ending, ending);
         WriteOutcome outcome;
         outcome.ending = ending;
-        outcome.reason = QStringLiteral("Input file not found.");
 
         presenter().showOutcome(outcome);
 
