@@ -101,9 +101,12 @@ git clone --quiet --no-checkout "$root" "$chroot_dir$clone"
 git -C "$chroot_dir$clone" checkout --quiet --detach "$head"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 
+# /dev and /sys read-only: should the folder be removed while they are bound, the host's own
+# devices stay. Device nodes are still written to on a read-only mount.
 for fs in proc sys dev dev/pts dev/shm; do
     mkdir -p "$chroot_dir/$fs"
     mount --bind "/$fs" "$chroot_dir/$fs"
+    case $fs in sys | dev) mount -o remount,bind,ro "$chroot_dir/$fs" ;; esac
 done
 
 # CI's environment: root, no display, no terminal, no standard input.
