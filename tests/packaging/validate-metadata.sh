@@ -40,6 +40,11 @@ if [ "$status" -ne 0 ] && [ -z "$failing" ]; then
 fi
 if [ -n "$accepted" ]; then
     echo "The metadata names no homepage, as this build sets no PEMORA_HOMEPAGE_URL (a packager sets" \
-        "the product's web page there): $accepted is accepted, and only that."
+        "the product's web page there)."
+    if grep -qxF "$accepted" <<<"$failing"; then
+        echo "Accepted, and only that: $accepted."
+    else
+        echo "This appstreamcli does not check for it."
+    fi
 fi
 echo "both files validate"
