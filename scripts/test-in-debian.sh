@@ -135,28 +135,32 @@ ctest_at=$(mark ctest "$finished")
 rm -f "$phase_marks"
 
 # The package as the README makes it, installed with apt so that its Depends must resolve here,
-# then the installed program on the offscreen platform, as the package test starts it.
+# then the installed program on the offscreen platform, as the package test starts it. It is
+# removed again so that the next run installs its own build, not "already the newest version".
+package_check=$(
+    cat <<'EOF'
+set -euo pipefail
+rm -f pemora01-updater_*.deb
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+dpkg --purge pemora01-updater >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pemora01-updater_*.deb
+scratch=$(mktemp -d)
+mkdir -m 0700 "$scratch/runtime"
+status=0
+TMPDIR=$scratch XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
+    timeout 5 /usr/bin/pemora01-updater >"$scratch/out.log" 2>"$scratch/err.log" || status=$?
+cat "$scratch/out.log" "$scratch/err.log"
+[ "$status" -eq 124 ] || { echo "the installed program ended by itself with status $status"; exit 1; }
+[ ! -s "$scratch/err.log" ] || { echo "the installed program wrote to standard error"; exit 1; }
+rm -rf "$scratch"
+dpkg --purge pemora01-updater >/dev/null
+echo "the package installs with apt-get and its program starts"
+EOF
+)
 package_status=0
 if [ "$test_status" -eq 0 ]; then
     package_started=$SECONDS
-    in_chroot "set -euo pipefail
-        cd $clone/build
-        rm -f pemora01-updater_*.deb
-        cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
-        apt-get purge -y -qq pemora01-updater >/dev/null 2>&1 || true
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pemora01-updater_*.deb
-        scratch=\$(mktemp -d)
-        mkdir -m 0700 \$scratch/runtime
-        status=0
-        TMPDIR=\$scratch XDG_RUNTIME_DIR=\$scratch/runtime QT_QPA_PLATFORM=offscreen \
-            DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
-            timeout 5 /usr/bin/pemora01-updater >\$scratch/out.log 2>\$scratch/err.log || status=\$?
-        cat \$scratch/out.log \$scratch/err.log
-        [ \$status -eq 124 ] || { echo \"the installed program ended by itself with status \$status\"; exit 1; }
-        [ ! -s \$scratch/err.log ] || { echo 'the installed program wrote to standard error'; exit 1; }
-        rm -rf \$scratch
-        # Left out so that the next run installs its own build, not 'already the newest version'.
-        apt-get purge -y -qq pemora01-updater >/dev/null" 2>&1 | tee -a "$log" || package_status=$?
+    in_chroot "cd $clone/build && $package_check" 2>&1 | tee -a "$log" || package_status=$?
     package_time=$((SECONDS - package_started))
 fi
 
