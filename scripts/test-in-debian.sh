@@ -56,10 +56,28 @@ unmount_all() {
         return 1
     fi
 }
+# The long steps run in the background: a shell defers its traps until a foreground command ends,
+# so a TERM would otherwise leave debootstrap or the test run going until it finished.
+child=
+run_in_background() {
+    local status=0
+    "$@" &
+    child=$!
+    wait "$child" || status=$?
+    child=
+    return "$status"
+}
+on_signal() {
+    if [ -n "$child" ]; then
+        kill -TERM "$child" 2>/dev/null || true
+        wait "$child" || true
+    fi
+    exit "$1"
+}
 # shellcheck disable=SC2154 # status is set by the trap itself
 trap 'status=$?; unmount_all || status=1; exit "$status"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
 # Left over by a run that was killed outright.
 unmount_all
 
@@ -83,7 +101,7 @@ else
         remove_chroot
     fi
     mkdir -p "$(dirname "$chroot_dir")"
-    debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror"
+    run_in_background debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror"
     # debootstrap may leave its own mounts behind when it fails halfway.
     unmount_all
     touch "$ready_mark"
@@ -115,19 +133,27 @@ in_chroot() {
         chroot "$chroot_dir" /bin/bash -c "$1" </dev/null
 }
 
+# A run stopped while installing packages leaves dpkg halfway, which apt refuses to go on from.
+if [ "$setup_kind" = reused ]; then
+    in_chroot "dpkg --configure -a"
+fi
+
 # Each line is stamped as it arrives so that one run of the test command gives the phases' times:
 # CMake's first "-- " line ends the package installation, CTest's "Test project" ends the build.
 mkdir -p "$build_dir"
 phase_marks=$(mktemp)
 test_status=0
 test_start=$SECONDS
-in_chroot "cd $clone && scripts/test.sh" 2>&1 | while IFS= read -r line; do
-    case $line in
-    "-- "*) grep -q '^configure' "$phase_marks" || echo "configure $SECONDS" >>"$phase_marks" ;;
-    "Test project "*) echo "ctest $SECONDS" >>"$phase_marks" ;;
-    esac
-    printf '%s\n' "$line"
-done | tee "$log" || test_status=$?
+run_tests() {
+    in_chroot "cd $clone && scripts/test.sh" 2>&1 | while IFS= read -r line; do
+        case $line in
+        "-- "*) grep -q '^configure' "$phase_marks" || echo "configure $SECONDS" >>"$phase_marks" ;;
+        "Test project "*) echo "ctest $SECONDS" >>"$phase_marks" ;;
+        esac
+        printf '%s\n' "$line"
+    done | tee "$log"
+}
+run_in_background run_tests || test_status=$?
 finished=$SECONDS
 mark() { awk -v name="$1" -v default="$2" '$1 == name { print $2; found = 1 } END { if (!found) print default }' "$phase_marks"; }
 configure_at=$(mark configure "$finished")
@@ -160,7 +186,8 @@ EOF
 package_status=0
 if [ "$test_status" -eq 0 ]; then
     package_started=$SECONDS
-    in_chroot "cd $clone/build && $package_check" 2>&1 | tee -a "$log" || package_status=$?
+    check_package() { in_chroot "cd $clone/build && $package_check" 2>&1 | tee -a "$log"; }
+    run_in_background check_package || package_status=$?
     package_time=$((SECONDS - package_started))
 fi
 
