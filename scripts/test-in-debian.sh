@@ -93,8 +93,11 @@ if [ -f "$ready_mark" ]; then
     [ "$made" = "$suite" ] || { echo "$chroot_dir holds $made, not $suite" >&2; exit 2; }
     setup_kind="reused"
 else
+    # Only debootstrap: the project's own packages are installed inside, not here. The archive
+    # keys and gpgv that check what it downloads come with apt.
     if ! command -v debootstrap >/dev/null; then
-        "$root/scripts/install-packages.sh" debootstrap
+        apt-get update
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
     fi
     if [ -e "$chroot_dir" ]; then
         echo "Removing the half-made system in $chroot_dir"
