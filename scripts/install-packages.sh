@@ -11,8 +11,9 @@ packages=(
     avrdude
     fonts-noto-cjk
     # For the tests: a private bus for the stand-in login manager, the validators of the launcher
-    # entry and the AppStream metadata, and what CPack and the package test use.
-    dbus-daemon desktop-file-utils appstream dpkg-dev binutils
+    # entry and the AppStream metadata, and what CPack and the package test use (CPack's scan of
+    # the shared-library dependencies runs `file`, which a minimal Debian lacks).
+    dbus-daemon desktop-file-utils appstream dpkg-dev binutils file
     "$@"
 )
 

@@ -18,5 +18,33 @@ report=$(desktop-file-validate "$desktop_file" 2>&1) || { echo "$report"; exit 1
 if grep -E 'error:|warning:' <<<"$report"; then
     exit 1
 fi
-appstreamcli validate --no-net --explain "$metainfo_file"
+
+# appstreamcli fails on errors and warnings. One warning is expected where the build names no
+# homepage (PEMORA_HOMEPAGE_URL is empty): the project has no web address of its own to invent,
+# so the packager sets it. Newer appstreamcli versions report that as url-homepage-missing; older
+# ones do not check it. Every other error or warning fails.
+status=0
+report=$(appstreamcli validate --no-net --format=yaml "$metainfo_file" 2>&1) || status=$?
+echo "$report"
+failing=$(awk '/^- tag:/ { tag = $3 } /^  severity: (error|warning)$/ { print tag }' <<<"$report")
+accepted=""
+if ! grep -q '<url type="homepage">' "$metainfo_file"; then
+    accepted=url-homepage-missing
+fi
+for tag in $failing; do
+    [ "$tag" = "$accepted" ] || { echo "FAIL: appstreamcli reports $tag"; exit 1; }
+done
+if [ "$status" -ne 0 ] && [ -z "$failing" ]; then
+    echo "FAIL: appstreamcli failed (status $status) without a finding"
+    exit 1
+fi
+if [ -n "$accepted" ]; then
+    echo "The metadata names no homepage, as this build sets no PEMORA_HOMEPAGE_URL (a packager sets" \
+        "the product's web page there)."
+    if grep -qxF "$accepted" <<<"$failing"; then
+        echo "Accepted, and only that: $accepted."
+    else
+        echo "This appstreamcli does not check for it."
+    fi
+fi
 echo "both files validate"
