@@ -1,9 +1,6 @@
 #include "app/appframe.h"
-#include "app/startup.h"
-#include "common/appexit.h"
-#include "common/sharedvariables.h"
 #include "fakeports.h"
-#include "sharedvariables.h"
+#include "programfixture.h"
 #include "simdevice.h"
 #include "wizard/pages/updatewizard.h"
 #include "wizard/wizardstate.h"
@@ -16,7 +13,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
@@ -62,16 +58,16 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 
 private:
-    QAbstractButton *button(const char *name) { return m_driver->button(name); }
-    QString shownTitle() { return m_driver->shownTitle(); }
-    UpdateWizard *wizard() { return m_window->findChild<UpdateWizard *>(); }
+    QAbstractButton *button(const char *name) { return m_program->driver().button(name); }
+    QString shownTitle() { return m_program->driver().shownTitle(); }
+    UpdateWizard *wizard() { return m_program->window().findChild<UpdateWizard *>(); }
 
     Spoken focused() { return spokenOf(QApplication::focusWidget()); }
 
     // The widgets of the window that the keyboard can reach and that have no name to be read.
     QStringList unnamedFocusable() {
         QStringList unnamed;
-        for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+        for (QWidget *widget : m_program->window().findChildren<QWidget *>()) {
             if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
                 continue;
             if (spokenOf(widget).name.trimmed().isEmpty())
@@ -114,7 +110,7 @@ private:
         const QProcessEnvironment environment = device.avrdudeEnvironment();
         for (const char *name : {"LD_PRELOAD", "PTYSHIM_UNPLUG_MARKER"})
             qputenv(name, environment.value(QLatin1String(name)).toUtf8());
-        m_fake->setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
+        m_program->ports().setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
     }
 
 private Q_SLOTS:
@@ -126,32 +122,14 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_temporary = std::make_unique<QTemporaryDir>();
-        qputenv("TMPDIR", m_temporary->path().toUtf8());
-        m_shared.emplace();
-        m_fake = std::make_unique<FakePorts>();
-        m_fake->setPorts({QStringLiteral("/dev/ttyS0")});
-        m_exitStatus.reset();
         m_focusArrivals.clear();
-        m_previousExit = setExitHandler([this](int status) { m_exitStatus = status; });
-        m_window = std::make_unique<QMainWindow>();
-        startUp(*m_window);
-        QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
-        m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_program = std::make_unique<ProgramFixture>();
+        m_program->ports().setPorts({QStringLiteral("/dev/ttyS0")});
+        QVERIFY(m_program->start(std::make_unique<QMainWindow>()));
+        m_program->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_program->window()));
     }
-    void cleanup() {
-        m_driver.reset();
-        m_window.reset();
-        m_fake.reset();
-        setExitHandler(m_previousExit);
-        qunsetenv("TMPDIR");
-        m_temporary.reset();
-        qunsetenv("LD_PRELOAD");
-        qunsetenv("PTYSHIM_UNPLUG_MARKER");
-        m_shared.reset();
-    }
+    void cleanup() { m_program.reset(); }
 
     void eachPageAndTheVerdictAreAnnounced() {
         expectHeading(heading(QStringLiteral("STEP 1 はじめに")));
@@ -178,7 +156,7 @@ private Q_SLOTS:
 
     void failedVerdictIsAnnouncedWithItsAdvice() {
         SimDevice device(SimDevice::Mode::Corrupt);
-        m_driver->runToTheDetectedDevice(device);
+        m_program->driver().runToTheDetectedDevice(device);
         pressByAccessibility("nextButton");
         expectHeading(heading(QStringLiteral("STEP 5 書き込み中")));
 
@@ -228,7 +206,8 @@ private Q_SLOTS:
         QCOMPARE(focused().name, QStringLiteral("詳細表示"));
         key(Qt::Key_Space);
         const auto logShown = [this] {
-            const auto logs = m_window->findChildren<QWidget *>(QStringLiteral("logView"));
+            const auto logs =
+                m_program->window().findChildren<QWidget *>(QStringLiteral("logView"));
             return std::any_of(logs.begin(), logs.end(),
                                [](QWidget *log) { return log->isVisible(); });
         };
@@ -242,18 +221,12 @@ private Q_SLOTS:
         expectHeading(heading(QStringLiteral("STEP 6 完了"),
                               QStringLiteral("ファームウェアのアップデートが完了しました！")));
         key(Qt::Key_Return);
-        QTRY_COMPARE(m_exitStatus.value_or(-1), 0);
+        QTRY_COMPARE(m_program->exitStatus().value_or(-1), 0);
         QVERIFY(device.waitForExit(10000));
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temporary;
-    std::optional<test::SharedVariablesFixture> m_shared;
-    std::unique_ptr<FakePorts> m_fake;
-    std::unique_ptr<QMainWindow> m_window;
-    std::unique_ptr<WizardDriver> m_driver;
-    ExitHandler m_previousExit;
-    std::optional<int> m_exitStatus;
+    std::unique_ptr<ProgramFixture> m_program;
     QList<QPointer<QWidget>> m_focusArrivals;
 };
 

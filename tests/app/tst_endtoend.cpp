@@ -1,13 +1,11 @@
 #include "app/appframe.h"
-#include "app/startup.h"
-#include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "fakeports.h"
 #include "intelhex.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
+#include "programfixture.h"
 #include "scratchmount.h"
-#include "sharedvariables.h"
 #include "simdevice.h"
 #include "wizard/firmwarewriter.h"
 #include "wizard/wizard.h"
@@ -34,16 +32,16 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
-    const WizardState &state() { return m_driver->state(); }
-    FirmwareWriter &writer() { return m_driver->wizard().writer(); }
-    QAbstractButton *button(const char *name) { return m_driver->button(name); }
-    QString shownTitle() { return m_driver->shownTitle(); }
-    void press(const char *name) { m_driver->press(name); }
+    const WizardState &state() { return m_program->driver().state(); }
+    FirmwareWriter &writer() { return m_program->driver().wizard().writer(); }
+    QAbstractButton *button(const char *name) { return m_program->driver().button(name); }
+    QString shownTitle() { return m_program->driver().shownTitle(); }
+    void press(const char *name) { m_program->driver().press(name); }
 
     // From the first page to the writing page, with the device plugged in between the two
     // presses that list the ports.
     void runToTheWritingPage(SimDevice &device) {
-        m_driver->runToTheDetectedDevice(device);
+        m_program->driver().runToTheDetectedDevice(device);
         m_highestRatio = 0;
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("書き込み中"));
@@ -66,24 +64,18 @@ private:
         QTRY_COMPARE(shownTitle(), QStringLiteral("完了"));
     }
 
-    // Starts the program as the system would, with temporaryDirectory as its TMPDIR; a program
-    // started before goes first.
-    void startProgram(const QString &temporaryDirectory) {
-        m_driver.reset();
-        m_window.reset();
-        qputenv("TMPDIR", temporaryDirectory.toUtf8());
-        m_window = std::make_unique<QMainWindow>();
-        startUp(*m_window);
-        QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
-        m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
-        connect(&m_driver->wizard(), &Wizard::changed, this,
+    // Starts the program as the system would, with temporaryDirectory (or the fixture's own) as
+    // its TMPDIR; a program started before goes first.
+    void startProgram(const QString &temporaryDirectory = {}) {
+        QVERIFY(m_program->start(std::make_unique<QMainWindow>(), temporaryDirectory));
+        connect(&m_program->driver().wizard(), &Wizard::changed, this,
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_program->window()));
     }
 
     // The text of the hint shown on the writing page; empty when none is shown.
     QString shownHint() {
-        const auto hints = m_window->findChildren<QLabel *>(QStringLiteral("writeHint"));
+        const auto hints = m_program->window().findChildren<QLabel *>(QStringLiteral("writeHint"));
         for (QLabel *hint : hints) {
             if (hint->isVisible())
                 return hint->text();
@@ -93,20 +85,12 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_temporary = std::make_unique<QTemporaryDir>();
-        m_shared.emplace();
-        m_fake = std::make_unique<FakePorts>();
-        startProgram(m_temporary->path());
+        m_program = std::make_unique<ProgramFixture>();
+        startProgram();
     }
     void cleanup() {
+        m_program.reset();
         qunsetenv("XDG_CACHE_HOME");
-        m_driver.reset();
-        m_window.reset();
-        m_fake.reset();
-        qunsetenv("TMPDIR");
-        m_temporary.reset();
-        qunsetenv("LD_PRELOAD");
-        qunsetenv("PTYSHIM_UNPLUG_MARKER");
     }
 
     void updateFromTheFirstToTheLastPage() {
@@ -210,7 +194,7 @@ private Q_SLOTS:
         SimDevice device(SimDevice::Mode::Normal);
         startProgram(small.path());
 
-        m_driver->runToTheDetectedDevice(device);
+        m_program->driver().runToTheDetectedDevice(device);
         press("nextButton");
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("エラーが発生しました"), 30000);
         const QString printed = console.text();
@@ -224,12 +208,8 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temporary;
-    std::unique_ptr<FakePorts> m_fake;
-    std::unique_ptr<QMainWindow> m_window;
-    std::unique_ptr<WizardDriver> m_driver;
+    std::unique_ptr<ProgramFixture> m_program;
     double m_highestRatio = 0;
-    std::optional<test::SharedVariablesFixture> m_shared;
 };
 
 QTEST_MAIN(TestEndToEnd)

@@ -1,14 +1,11 @@
 #include "app/appframe.h"
 #include "app/mainwindow.h"
-#include "app/startup.h"
-#include "common/appexit.h"
-#include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "fakeports.h"
 #include "intelhex.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
-#include "sharedvariables.h"
+#include "programfixture.h"
 #include "simdevice.h"
 #include "wizard/firmwarewriter.h"
 #include "wizard/wizard.h"
@@ -20,7 +17,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <unistd.h>
@@ -54,13 +50,15 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
-    const WizardState &state() { return m_driver->state(); }
-    FirmwareWriter &writer() { return m_driver->wizard().writer(); }
-    QString shownTitle() { return m_driver->shownTitle(); }
-    void press(const char *name) { m_driver->press(name); }
-    void runToTheDetectedDevice(SimDevice &device) { m_driver->runToTheDetectedDevice(device); }
+    const WizardState &state() { return m_program->driver().state(); }
+    FirmwareWriter &writer() { return m_program->driver().wizard().writer(); }
+    QString shownTitle() { return m_program->driver().shownTitle(); }
+    void press(const char *name) { m_program->driver().press(name); }
+    void runToTheDetectedDevice(SimDevice &device) {
+        m_program->driver().runToTheDetectedDevice(device);
+    }
 
-    QMessageBox *question() { return m_window->findChild<QMessageBox *>("quitQuestion"); }
+    QMessageBox *question() { return m_program->window().findChild<QMessageBox *>("quitQuestion"); }
 
     // Starts the write and closes the window in the very turn avrdude is started, so that
     // avrdude is sure to be running when the window is asked to close.
@@ -71,7 +69,7 @@ private:
                               [this, connection](bool running) {
                                   QObject::disconnect(*connection);
                                   if (running)
-                                      m_closedWhileWriting = m_window->close();
+                                      m_closedWhileWriting = m_program->window().close();
                               });
         press("nextButton");
         QTRY_VERIFY(m_closedWhileWriting.has_value());
@@ -88,35 +86,17 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_shared.emplace();
-        m_temporary = std::make_unique<QTemporaryDir>();
-        qputenv("TMPDIR", m_temporary->path().toUtf8());
-        m_exitStatus.reset();
-        m_previousExit = setExitHandler([this](int status) { m_exitStatus = status; });
-        m_fake = std::make_unique<FakePorts>();
-        m_window = std::make_unique<MainWindow>();
-        startUp(*m_window);
-        QVERIFY(qobject_cast<AppFrame *>(m_window->centralWidget()));
-        m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_program = std::make_unique<ProgramFixture>();
+        QVERIFY(m_program->start(std::make_unique<MainWindow>()));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_program->window()));
     }
-    void cleanup() {
-        m_driver.reset();
-        m_window.reset();
-        m_fake.reset();
-        setExitHandler(m_previousExit);
-        qunsetenv("TMPDIR");
-        m_temporary.reset();
-        qunsetenv("LD_PRELOAD");
-        qunsetenv("PTYSHIM_UNPLUG_MARKER");
-        m_shared.reset();
-    }
+    void cleanup() { m_program.reset(); }
 
     void closesAtOnceWhenNoWriteRuns() {
-        QVERIFY(m_window->close());
-        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_program->window().close());
+        QVERIFY(!m_program->window().isVisible());
         QVERIFY(!question());
-        QVERIFY(!m_exitStatus);
+        QVERIFY(!m_program->exitStatus());
     }
 
     void closesAtOnceAfterTheWriteHasEnded() {
@@ -124,7 +104,7 @@ private Q_SLOTS:
         runToTheDetectedDevice(device);
         press("nextButton");
         expectWriteCompletes(device);
-        QVERIFY(m_window->close());
+        QVERIFY(m_program->window().close());
         QVERIFY(!question());
     }
 
@@ -150,8 +130,8 @@ private Q_SLOTS:
         QCOMPARE(asked->findChild<QAbstractButton *>("quitButton")->text(),
                  QStringLiteral("終了する"));
         // Closing again while the question is open asks nothing more.
-        QVERIFY(!m_window->close());
-        QCOMPARE(m_window->findChildren<QMessageBox *>().size(), 1);
+        QVERIFY(!m_program->window().close());
+        QCOMPARE(m_program->window().findChildren<QMessageBox *>().size(), 1);
 
         if (byEscape)
             QTest::keyClick(asked, Qt::Key_Escape);
@@ -159,9 +139,9 @@ private Q_SLOTS:
             QTest::mouseClick(keep, Qt::LeftButton);
 
         QTRY_VERIFY(!question());
-        QVERIFY(m_window->isVisible());
+        QVERIFY(m_program->window().isVisible());
         expectWriteCompletes(device);
-        QVERIFY(!m_exitStatus);
+        QVERIFY(!m_program->exitStatus());
     }
 
     void questionClosesItselfWhenTheWriteEndsFirst() {
@@ -175,10 +155,10 @@ private Q_SLOTS:
         // Nobody answers; the write ends and shows how it went.
         expectWriteCompletes(device);
         QTRY_VERIFY(!question());
-        QVERIFY(m_window->isVisible());
-        QVERIFY(!m_exitStatus);
+        QVERIFY(m_program->window().isVisible());
+        QVERIFY(!m_program->exitStatus());
         // The user's wish to leave now comes true at once.
-        QVERIFY(m_window->close());
+        QVERIFY(m_program->window().close());
         QVERIFY(!question());
     }
 
@@ -190,15 +170,15 @@ private Q_SLOTS:
             ++stops;
             return false;
         });
-        QVERIFY(!m_window->close());
+        QVERIFY(!m_program->window().close());
         QVERIFY(question());
 
         QTest::mouseClick(question()->findChild<QAbstractButton *>("quitButton"), Qt::LeftButton);
         QCOMPARE(stops, 1);
-        QVERIFY(!m_exitStatus);
+        QVERIFY(!m_program->exitStatus());
 
         writer().setStopper({});
-        QCOMPARE(m_exitStatus.value_or(-1), MainWindow::quitDuringWriteStatus);
+        QCOMPARE(m_program->exitStatus().value_or(-1), MainWindow::quitDuringWriteStatus);
     }
 
     void quittingStopsAvrdudeAndEndsTheProgram() {
@@ -215,7 +195,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(question()->findChild<QAbstractButton *>("quitButton"), Qt::LeftButton);
 
-        QCOMPARE(m_exitStatus.value_or(-1), MainWindow::quitDuringWriteStatus);
+        QCOMPARE(m_program->exitStatus().value_or(-1), MainWindow::quitDuringWriteStatus);
         // Ended and reaped before the program was asked to exit.
         QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
         QTRY_VERIFY(!writer().running());
@@ -245,11 +225,11 @@ private Q_SLOTS:
         {
             ConsoleCapture console;
             QCOMPARE(::kill(::getpid(), signalNumber), 0);
-            QTRY_VERIFY(m_exitStatus.has_value());
+            QTRY_VERIFY(m_program->exitStatus().has_value());
             printed = console.lines();
         }
 
-        QCOMPARE(*m_exitStatus, MainWindow::quitDuringWriteStatus);
+        QCOMPARE(*m_program->exitStatus(), MainWindow::quitDuringWriteStatus);
         QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
         QVERIFY2(
             printed.contains(QStringLiteral("DEBUG: %1 received during the write: the write is "
@@ -293,13 +273,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<test::SharedVariablesFixture> m_shared;
-    std::unique_ptr<QTemporaryDir> m_temporary;
-    std::unique_ptr<FakePorts> m_fake;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<WizardDriver> m_driver;
-    ExitHandler m_previousExit;
-    std::optional<int> m_exitStatus;
+    std::unique_ptr<ProgramFixture> m_program;
     std::optional<bool> m_closedWhileWriting;
 };
 

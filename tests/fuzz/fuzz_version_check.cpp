@@ -5,7 +5,6 @@
 // Besides never crashing, a version the check accepts must be a supported one, and the version it
 // stores must be the one a plain scan of the name finds.
 
-#include "common/sharedvariables.h"
 #include "payload/versioncheck.h"
 
 #include <QList>

@@ -13,8 +13,8 @@
 
 namespace pemora::test {
 
-// Points the program at a fresh temporary directory laid out like the real work directory, with
-// the other shared variables empty; puts them all back when it goes.
+// Points the program at a fresh temporary directory laid out like the real work directory; puts
+// the one before back when it goes.
 class WorkDirectory {
 public:
     WorkDirectory() { QDir().mkpath(avrdudeFolder()); }
