@@ -6,6 +6,11 @@ const StepDefinition &stepDefinition(Step step) {
     return stepTable().at(std::size_t(stepIndex(step)));
 }
 
+void runStepAction(Wizard &wizard, Step step) {
+    if (const auto action = stepDefinition(step).action)
+        action(wizard);
+}
+
 QString pageNumber(Step step) {
     return QString::number(stepIndex(step) + 1);
 }

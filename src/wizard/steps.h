@@ -60,6 +60,9 @@ const std::array<StepDefinition, stepCount> &stepTable();
 
 const StepDefinition &stepDefinition(Step step);
 
+// The work of the step's own next button: what its row says, if anything.
+void runStepAction(Wizard &wizard, Step step);
+
 // The number a page shows in its header ring: its place in the table, counted from one.
 QString pageNumber(Step step);
 

@@ -13,15 +13,10 @@ bool buttonEnabled(const WizardState &state, ButtonRowElement::Kind kind) {
     return offersEnabledButton(kind, state.currentStep, state.nextEnabled, state.backEnabled);
 }
 
-void runTheStepsOwnAction(Wizard &wizard, Step step) {
-    if (const auto action = stepDefinition(step).action)
-        action(wizard);
-}
-
 } // namespace
 
 Wizard::Wizard(QObject *parent)
-    : QObject(parent), m_stepAction(runTheStepsOwnAction), m_staging(new Staging(this)),
+    : QObject(parent), m_stepAction(runStepAction), m_staging(new Staging(this)),
       m_writer(new FirmwareWriter(*m_staging, this)), m_writingPresenter(*this) {
     connect(m_writer, &FirmwareWriter::started, this, [this] { m_writingPresenter.beginWrite(); });
     connect(m_writer, &FirmwareWriter::progressed, this,

@@ -251,8 +251,7 @@ private:
     // How the write went, once it has ended; while avrdude runs the status line changes with every
     // progress mark, which nobody wants read out each time.
     static QString summaryOf(const WizardState &state, bool failed) {
-        const bool ended = state.nextEnabled || state.backEnabled;
-        if (!ended)
+        if (!state.writeOutcome)
             return QString();
         const QString outcome = failed ? writingtexts::failureResult : state.writeMessage;
         return state.writeHint.isEmpty() ? outcome : outcome + u' ' + state.writeHint;

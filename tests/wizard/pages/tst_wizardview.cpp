@@ -10,6 +10,7 @@
 #include "widgets/toggleswitch.h"
 #include "wizard/firmwarewriter.h"
 #include "wizard/pages/updatewizard.h"
+#include "wizard/steps.h"
 #include "wizard/wizard.h"
 #include "workdirectory.h"
 
@@ -286,10 +287,7 @@ private Q_SLOTS:
 
     void doubleClickOnTheDetectionPageStopsAtTheWritingPage() {
         const test::WorkDirectory work; // nothing staged: the write ends early, sending back
-        wizard().setStepAction([](Wizard &wizard, Step step) {
-            if (const auto action = stepDefinition(step).action)
-                action(wizard);
-        });
+        wizard().setStepAction(runStepAction);
         update([&](WizardState &state) {
             state.currentStep = Step::Detection;
             state.portsBefore = {QStringLiteral("/dev/ttyS0")};
