@@ -1,6 +1,6 @@
 #include "interruptsignals.h"
 
-#include "common/error.h"
+#include "common/console.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -28,9 +28,14 @@ extern "C" void noteSignal(int signalNumber) {
 
 InterruptSignals::InterruptSignals(QObject *parent) : QObject(parent) {
     Q_ASSERT_X(handlerSocket == -1, "InterruptSignals", "a second object in one process");
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_sockets.data()) != 0)
-        throw Error(QStringLiteral("Cannot watch for signals: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // Without the socket the program still runs; a signal then has its usual effect.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_sockets.data()) != 0) {
+        debugLine(QStringLiteral("Cannot watch for signals (%1); a signal during a write ends the "
+                                 "program at once.")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        m_sockets = {-1, -1};
+        return;
+    }
     // A handler must never block, whatever the event loop is doing.
     ::fcntl(m_sockets[0], F_SETFL, ::fcntl(m_sockets[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(m_sockets[1], F_SETFL, ::fcntl(m_sockets[1], F_GETFL) | O_NONBLOCK);
@@ -41,13 +46,15 @@ InterruptSignals::InterruptSignals(QObject *parent) : QObject(parent) {
 
 InterruptSignals::~InterruptSignals() {
     disarm();
+    if (m_sockets[0] < 0)
+        return;
     handlerSocket = -1;
     ::close(m_sockets[0]);
     ::close(m_sockets[1]);
 }
 
 void InterruptSignals::arm() {
-    if (m_armed)
+    if (m_armed || m_sockets[0] < 0)
         return;
     struct sigaction action {};
     action.sa_handler = noteSignal;

@@ -27,7 +27,6 @@ public:
 
     void arm();
     void disarm();
-    bool armed() const { return m_armed; }
 
     // The name of a signal this object handles, as "SIGTERM".
     static QString signalName(int signalNumber);

@@ -74,10 +74,8 @@ public:
     // avrdude's exit status in the last write; none until avrdude has exited.
     std::optional<int> exitCode() const { return m_exitCode; }
 
-    // Keeps the machine awake while avrdude writes. Shared, so that a write waiting for the
-    // login manager keeps it even when the writer goes meanwhile. Replaceable, so that tests can
-    // point it at a login manager of their own.
-    std::shared_ptr<SleepInhibitor> sleepInhibitor() const { return m_sleepInhibitor; }
+    // What keeps the machine awake while avrdude writes. Replaceable, so that tests can point it at
+    // a login manager of their own.
     void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 
 Q_SIGNALS:
@@ -100,6 +98,8 @@ private:
     LogText m_log;
     std::optional<int> m_exitCode;
     std::function<bool()> m_stop;
+    // Shared, so that a write waiting for the login manager keeps it even when the writer goes
+    // meanwhile.
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;
 };
 
