@@ -1,7 +1,7 @@
 #include "appframe.h"
 
 #include "widgets/theme.h"
-#include "wizard/pages/updatewizard.h"
+#include "wizard/pages/wizardview.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -51,8 +51,8 @@ QWidget *topBar(QWidget *parent) {
 
 } // namespace
 
-AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_wizard(new UpdateWizard(this)) {
-    setObjectName(QStringLiteral("myApp"));
+AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_view(new WizardView(this)) {
+    setObjectName(QStringLiteral("appFrame"));
     setPalette(frameTheme());
     setAutoFillBackground(true);
 
@@ -60,7 +60,7 @@ AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_wizard(new UpdateWizard
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(topBar(this));
-    layout->addWidget(m_wizard, 1);
+    layout->addWidget(m_view, 1);
 }
 
 } // namespace pemora

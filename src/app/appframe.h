@@ -4,7 +4,7 @@
 
 namespace pemora {
 
-class UpdateWizard;
+class WizardView;
 
 // The application frame: a white top bar with the logo over a white body holding the wizard.
 class AppFrame : public QWidget {
@@ -13,10 +13,10 @@ class AppFrame : public QWidget {
 public:
     explicit AppFrame(QWidget *parent = nullptr);
 
-    UpdateWizard *wizard() const { return m_wizard; }
+    WizardView *view() const { return m_view; }
 
 private:
-    UpdateWizard *m_wizard;
+    WizardView *m_view;
 };
 
 } // namespace pemora

@@ -3,9 +3,9 @@
 #include "appframe.h"
 #include "common/appexit.h"
 #include "common/console.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/pages/updatewizard.h"
-#include "wizard/wizard.h"
+#include "wizard/pages/wizardview.h"
+#include "wizard/wizardflow.h"
+#include "write/firmwarewriter.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -18,7 +18,7 @@ namespace {
 // The wizard's writer when the window holds the wizard; none when start-up left the window empty.
 FirmwareWriter *firmwareWriter(const QMainWindow &window) {
     const auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
-    return frame ? &frame->wizard()->wizard().writer() : nullptr;
+    return frame ? &frame->view()->flow().writer() : nullptr;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "pagevariants.h"
 
-#include "firmwarewriter.h"
+#include "write/firmwarewriter.h"
 
 namespace pemora {
 

@@ -1,9 +1,10 @@
+#include "portdetection.h"
+
 #include "common/console.h"
 #include "device/porterror.h"
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
-#include "stepactions.h"
-#include "wizard.h"
+#include "wizardflow.h"
 
 namespace pemora {
 
@@ -36,7 +37,7 @@ QString noticeForCurrentError(const QString &probedPort) {
 
 // Runs one access to the ports. When it fails, the page says why before the error ends the press.
 template <typename Access>
-auto noticingFailure(Wizard &wizard, const QString &probedPort, Access access) {
+auto noticingFailure(WizardFlow &wizard, const QString &probedPort, Access access) {
     try {
         return access();
     } catch (...) {
@@ -46,17 +47,17 @@ auto noticingFailure(Wizard &wizard, const QString &probedPort, Access access) {
     }
 }
 
-QStringList listPorts(Wizard &wizard) {
+QStringList listPorts(WizardFlow &wizard) {
     return noticingFailure(wizard, QString(), [] { return listPortNames(); });
 }
 
-void clearNotice(Wizard &wizard) {
+void clearNotice(WizardFlow &wizard) {
     wizard.update([](WizardState &state) { state.portNotice.clear(); });
 }
 
 } // namespace
 
-void takePortsBefore(Wizard &wizard) {
+void takePortsBefore(WizardFlow &wizard) {
     wizard.update([&wizard](WizardState &state) {
         state.progressRatio = 0.3;
         state.portsBefore = listPorts(wizard);
@@ -64,7 +65,7 @@ void takePortsBefore(Wizard &wizard) {
     clearNotice(wizard);
 }
 
-void detectDevicePort(Wizard &wizard) {
+void detectDevicePort(WizardFlow &wizard) {
     wizard.update([&wizard](WizardState &state) {
         state.progressRatio = 0.4;
         state.portsAfter = listPorts(wizard);

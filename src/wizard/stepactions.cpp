@@ -1,16 +1,16 @@
 #include "stepactions.h"
 
 #include "common/tasks.h"
-#include "firmwarewriter.h"
 #include "payload/staging.h"
 #include "payload/versioncheck.h"
-#include "wizard.h"
+#include "wizardflow.h"
+#include "write/firmwarewriter.h"
 #include "writingpresenter.h"
 
 namespace pemora {
 
 // Staging runs on while the user prepares the device; the write waits for it.
-void startStagingAndCheckVersion(Wizard &wizard) {
+void startStagingAndCheckVersion(WizardFlow &wizard) {
     startDetached([staging = &wizard.staging()] { return staging->stageFiles(); });
     if (isUnsupportedFirmwareVersion())
         Q_EMIT wizard.unsupportedFirmwareVersion();
@@ -18,7 +18,7 @@ void startStagingAndCheckVersion(Wizard &wizard) {
 }
 
 // The write runs on while the wizard shows the writing page, which it fills.
-void startWrite(Wizard &wizard) {
+void startWrite(WizardFlow &wizard) {
     wizard.writingPresenter().showStarting();
     try {
         // The writer guards itself against going first.

@@ -6,7 +6,7 @@ const StepDefinition &stepDefinition(Step step) {
     return stepTable().at(std::size_t(stepIndex(step)));
 }
 
-void runStepAction(Wizard &wizard, Step step) {
+void runStepAction(WizardFlow &wizard, Step step) {
     if (const auto action = stepDefinition(step).action)
         action(wizard);
 }

@@ -6,7 +6,7 @@
 
 namespace pemora {
 
-class Wizard;
+class WizardFlow;
 
 // The wizard's steps, in the order the user goes through them.
 enum class Step {
@@ -49,7 +49,7 @@ struct StepDefinition {
     Step step;
     QString title;
     StepButtons buttons;
-    void (*action)(Wizard &wizard) = nullptr;
+    void (*action)(WizardFlow &wizard) = nullptr;
 };
 
 inline constexpr std::size_t stepCount = std::size_t(stepIndex(lastStep) + 1);
@@ -61,7 +61,7 @@ const std::array<StepDefinition, stepCount> &stepTable();
 const StepDefinition &stepDefinition(Step step);
 
 // The work of the step's own next button: what its row says, if anything.
-void runStepAction(Wizard &wizard, Step step);
+void runStepAction(WizardFlow &wizard, Step step);
 
 // The number a page shows in its header ring: its place in the table, counted from one.
 QString pageNumber(Step step);

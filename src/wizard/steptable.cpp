@@ -1,5 +1,6 @@
 // The step table: one row per step, in the order the user goes through them.
 
+#include "portdetection.h"
 #include "stepactions.h"
 #include "steps.h"
 

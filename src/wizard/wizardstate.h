@@ -1,7 +1,7 @@
 #pragma once
 
-#include "firmwarewriter.h"
 #include "steps.h"
+#include "write/writeoutcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@
 namespace pemora {
 
 // Everything the wizard knows between button presses, as plain data. Only the wizard changes it,
-// through Wizard::update(); the pages are drawn from it.
+// through WizardFlow::update(); the pages are drawn from it.
 struct WizardState {
     Step currentStep = firstStep;
     // The serial ports before and after the device was plugged in, and the device's port.

@@ -1,8 +1,8 @@
 #include "writingpresenter.h"
 
 #include "common/console.h"
-#include "firmwarewriter.h"
-#include "wizard.h"
+#include "wizardflow.h"
+#include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
 namespace pemora {

@@ -6,7 +6,7 @@
 
 namespace pemora {
 
-class Wizard;
+class WizardFlow;
 struct WizardState;
 struct WriteOutcome;
 
@@ -14,7 +14,7 @@ struct WriteOutcome;
 // progress ring, the buttons and the hint. The words themselves are in writingtexts.h.
 class WritingPresenter {
 public:
-    explicit WritingPresenter(Wizard &wizard) : m_wizard(wizard) {}
+    explicit WritingPresenter(WizardFlow &wizard) : m_wizard(wizard) {}
 
     // Before the write starts: no outcome yet, the "writing" title, no hint and both buttons
     // disabled, until the write enables one of them.
@@ -46,7 +46,7 @@ private:
     QString statusLine() const;
     void showVerdict(const WriteOutcome &outcome);
 
-    Wizard &m_wizard;
+    WizardFlow &m_wizard;
     QString m_dots = QStringLiteral(".");
     bool m_writingBegun = false;
     bool m_verifying = false;

@@ -2,7 +2,7 @@
 #include "fakeports.h"
 #include "programfixture.h"
 #include "simdevice.h"
-#include "wizard/pages/updatewizard.h"
+#include "wizard/pages/wizardview.h"
 #include "wizard/wizardstate.h"
 #include "wizarddriver.h"
 #include "writingtexts.h"
@@ -60,7 +60,7 @@ class TestAccessibility : public QObject {
 private:
     QAbstractButton *button(const char *name) { return m_program->driver().button(name); }
     QString shownTitle() { return m_program->driver().shownTitle(); }
-    UpdateWizard *wizard() { return m_program->window().findChild<UpdateWizard *>(); }
+    WizardView *view() { return m_program->window().findChild<WizardView *>(); }
 
     Spoken focused() { return spokenOf(QApplication::focusWidget()); }
 
@@ -90,7 +90,7 @@ private:
     // Presses a button as assistive technology does, through its press action.
     void pressByAccessibility(const char *name) {
         QAbstractButton *target = button(name);
-        QTRY_VERIFY(target->isVisible() && target->isEnabled() && !wizard()->settling());
+        QTRY_VERIFY(target->isVisible() && target->isEnabled() && !view()->settling());
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(target);
         QVERIFY(accessible && accessible->actionInterface());
         accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -98,7 +98,7 @@ private:
 
     // A key on whatever has the focus, once the page is past a double click.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTRY_VERIFY(!wizard()->settling());
+        QTRY_VERIFY(!view()->settling());
         QWidget *target = QApplication::focusWidget();
         QVERIFY(target);
         QTest::keyClick(target, key, modifiers);

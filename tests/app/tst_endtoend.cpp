@@ -7,9 +7,9 @@
 #include "programfixture.h"
 #include "scratchmount.h"
 #include "simdevice.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "wizarddriver.h"
+#include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
 #include <QAbstractButton>
@@ -33,7 +33,7 @@ class TestEndToEnd : public QObject {
 
 private:
     const WizardState &state() { return m_program->driver().state(); }
-    FirmwareWriter &writer() { return m_program->driver().wizard().writer(); }
+    FirmwareWriter &writer() { return m_program->driver().flow().writer(); }
     QAbstractButton *button(const char *name) { return m_program->driver().button(name); }
     QString shownTitle() { return m_program->driver().shownTitle(); }
     void press(const char *name) { m_program->driver().press(name); }
@@ -68,7 +68,7 @@ private:
     // its TMPDIR; a program started before goes first.
     void startProgram(const QString &temporaryDirectory = {}) {
         QVERIFY(m_program->start(std::make_unique<QMainWindow>(), temporaryDirectory));
-        connect(&m_program->driver().wizard(), &Wizard::changed, this,
+        connect(&m_program->driver().flow(), &WizardFlow::changed, this,
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
         QVERIFY(QTest::qWaitForWindowExposed(&m_program->window()));
     }

@@ -7,9 +7,9 @@
 #include "payload/workdirectory.h"
 #include "programfixture.h"
 #include "simdevice.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "wizarddriver.h"
+#include "write/firmwarewriter.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -51,7 +51,7 @@ class TestMainWindow : public QObject {
 
 private:
     const WizardState &state() { return m_program->driver().state(); }
-    FirmwareWriter &writer() { return m_program->driver().wizard().writer(); }
+    FirmwareWriter &writer() { return m_program->driver().flow().writer(); }
     QString shownTitle() { return m_program->driver().shownTitle(); }
     void press(const char *name) { m_program->driver().press(name); }
     void runToTheDetectedDevice(SimDevice &device) {

@@ -18,9 +18,9 @@
 #include "scriptfile.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "workdirectory.h"
+#include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
 #include <QCoreApplication>
@@ -106,7 +106,7 @@ struct WriteTiming {
 
 // One write of the program's, with a fresh wizard; an elapsed time of -1 when it did not succeed.
 WriteTiming timeWrite(const QString &port) {
-    Wizard wizard;
+    WizardFlow wizard;
     const StallMeter stalls;
     // The program's own console lines would drown the figures.
     ConsoleCapture console;

@@ -2,8 +2,8 @@
 
 #include "fakeports.h"
 #include "simdevice.h"
-#include "wizard/pages/updatewizard.h"
-#include "wizard/wizard.h"
+#include "wizard/pages/wizardview.h"
+#include "wizard/wizardflow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -13,14 +13,14 @@
 using namespace pemora;
 
 WizardDriver::WizardDriver(QWidget &window, FakePorts &ports)
-    : m_window(window), m_ports(ports), m_wizard(window.findChild<UpdateWizard *>()) {}
+    : m_window(window), m_ports(ports), m_wizard(window.findChild<WizardView *>()) {}
 
-Wizard &WizardDriver::wizard() const {
-    return m_wizard->wizard();
+WizardFlow &WizardDriver::flow() const {
+    return m_wizard->flow();
 }
 
 const WizardState &WizardDriver::state() const {
-    return m_wizard->wizard().state();
+    return m_wizard->flow().state();
 }
 
 QAbstractButton *WizardDriver::button(const char *name) const {

@@ -7,8 +7,8 @@ class QWidget;
 class FakePorts;
 
 namespace pemora {
-class UpdateWizard;
-class Wizard;
+class WizardView;
+class WizardFlow;
 struct WizardState;
 namespace sim {
 class SimDevice;
@@ -22,7 +22,7 @@ class WizardDriver {
 public:
     WizardDriver(QWidget &window, FakePorts &ports);
 
-    pemora::Wizard &wizard() const;
+    pemora::WizardFlow &flow() const;
     const pemora::WizardState &state() const;
     QAbstractButton *button(const char *name) const;
     QString shownTitle() const;
@@ -38,5 +38,5 @@ public:
 private:
     QWidget &m_window;
     FakePorts &m_ports;
-    pemora::UpdateWizard *m_wizard;
+    pemora::WizardView *m_wizard;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard/firmwarewriter.h"
+#include "write/firmwarewriter.h"
 
 #include <QString>
 

@@ -8,9 +8,9 @@
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "workdirectory.h"
+#include "write/firmwarewriter.h"
 #include "writerresults.h"
 #include "writingtexts.h"
 
@@ -89,13 +89,13 @@ private:
     const WizardState &state() const { return m_wizard->state(); }
 
     std::unique_ptr<test::WorkDirectory> m_work;
-    std::unique_ptr<Wizard> m_wizard;
+    std::unique_ptr<WizardFlow> m_wizard;
 };
 
 void TestFirmwareWrite::init() {
     m_work = std::make_unique<test::WorkDirectory>();
     QVERIFY(m_work->isValid());
-    m_wizard = std::make_unique<Wizard>();
+    m_wizard = std::make_unique<WizardFlow>();
     prepareForWrite();
 }
 

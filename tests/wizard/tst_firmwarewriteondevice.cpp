@@ -5,9 +5,9 @@
 #include "payload/workdirectory.h"
 #include "simdevice.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "workdirectory.h"
+#include "write/firmwarewriter.h"
 #include "writerresults.h"
 #include "writingtexts.h"
 
@@ -101,7 +101,7 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
 
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
-    Wizard wizard;
+    WizardFlow wizard;
     const WizardState &state = wizard.state();
     wizard.update([](WizardState &changed) { changed.nextEnabled = changed.backEnabled = false; });
     QStringList printed;
@@ -138,10 +138,10 @@ void TestFirmwareWriteOnDevice::verificationIsAPhaseOfItsOwn() {
     SimDevice device(SimDevice::Mode::Normal);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
 
-    Wizard wizard;
+    WizardFlow wizard;
     const WizardState &state = wizard.state();
     QStringList statusLines;
-    connect(&wizard, &Wizard::changed, this, [&] {
+    connect(&wizard, &WizardFlow::changed, this, [&] {
         if (statusLines.value(statusLines.size() - 1) != state.writeMessage)
             statusLines.append(state.writeMessage);
     });
@@ -207,7 +207,7 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
     hint.replace(QStringLiteral("%1"), group);
 
-    Wizard wizard;
+    WizardFlow wizard;
     const WizardState &state = wizard.state();
     ConsoleCapture console;
     {

@@ -4,9 +4,9 @@
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
-#include "wizard/pages/updatewizard.h"
 #include "wizard/pages/versiondialog.h"
-#include "wizard/wizard.h"
+#include "wizard/pages/wizardview.h"
+#include "wizard/wizardflow.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -36,9 +36,9 @@ private Q_SLOTS:
     void cleanup() { m_temporary.reset(); }
 
     void nextStagesThePayloadAndAdvances() {
-        Wizard wizard;
+        WizardFlow wizard;
         const WizardState &state = wizard.state();
-        QSignalSpy unsupported(&wizard, &Wizard::unsupportedFirmwareVersion);
+        QSignalSpy unsupported(&wizard, &WizardFlow::unsupportedFirmwareVersion);
 
         wizard.handleNext();
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
     void stagingFailureIsReportedAndTheWizardMovesOn() {
         Q_CLEANUP_RESOURCE(avrdude_payload);
         const auto restore = qScopeGuard([] { Q_INIT_RESOURCE(avrdude_payload); });
-        Wizard wizard;
+        WizardFlow wizard;
         const WizardState &state = wizard.state();
 
         ConsoleCapture errors(ConsoleCapture::Stream::Error);
@@ -82,12 +82,12 @@ private Q_SLOTS:
         const ExitHandler previous = setExitHandler([&](int status) { statuses.append(status); });
         const auto restore = qScopeGuard([&] { setExitHandler(previous); });
         QMainWindow window;
-        auto *wizard = new UpdateWizard(&window);
+        auto *wizard = new WizardView(&window);
         window.setCentralWidget(wizard);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        Q_EMIT wizard->wizard().unsupportedFirmwareVersion();
+        Q_EMIT wizard->flow().unsupportedFirmwareVersion();
         auto *dialog = window.findChild<UnsupportedVersionDialog *>();
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);

@@ -1,6 +1,6 @@
 #include "wizard/buttonlayout.h"
-#include "wizard/firmwarewriter.h"
 #include "wizard/pagevariants.h"
+#include "write/firmwarewriter.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "device/porterror.h"
 #include "environmentoverride.h"
 #include "fakeports.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +20,7 @@ struct Press {
     std::optional<PortError> error;
 };
 
-Press pressNext(Wizard &wizard) {
+Press pressNext(WizardFlow &wizard) {
     ConsoleCapture capture;
     std::optional<PortError> error;
     try {
@@ -36,14 +36,14 @@ QString continueLine(Step step) {
 }
 
 // Changes the state as earlier steps would have, and lets the refresh it asks for go by.
-void set(Wizard &wizard, const std::function<void(WizardState &)> &changes) {
+void set(WizardFlow &wizard, const std::function<void(WizardState &)> &changes) {
     wizard.update(changes);
     QCoreApplication::sendPostedEvents();
 }
 
 // A wizard whose next button does what the real one does.
-std::unique_ptr<Wizard> wizardOn(Step step) {
-    auto wizard = std::make_unique<Wizard>();
+std::unique_ptr<WizardFlow> wizardOn(Step step) {
+    auto wizard = std::make_unique<WizardFlow>();
     set(*wizard, [step](WizardState &state) { state.currentStep = step; });
     return wizard;
 }
@@ -206,7 +206,7 @@ void TestPortDetection::listingFailure() {
         state.portsAfter = QStringList{"A", "stale"};
         state.devicePort = earlierPort;
     });
-    QSignalSpy refreshes(wizard.get(), &Wizard::changed);
+    QSignalSpy refreshes(wizard.get(), &WizardFlow::changed);
 
     m_fake->setLines({"A", "B", "!list-error 13 Permission denied"});
     const Press failed = pressNext(*wizard);
@@ -240,7 +240,7 @@ void TestPortDetection::probeFailureStopsTheScan() {
     m_fake->setPorts({"A"});
     QVERIFY(!pressNext(*wizard).error);
     QCoreApplication::sendPostedEvents();
-    QSignalSpy refreshes(wizard.get(), &Wizard::changed);
+    QSignalSpy refreshes(wizard.get(), &WizardFlow::changed);
 
     m_fake->setLines({"B", "C", "!probe-error B 16 Device or resource busy"});
     const Press failed = pressNext(*wizard);

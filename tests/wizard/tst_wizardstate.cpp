@@ -1,5 +1,5 @@
 #include "consolecapture.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 using pemora::Step;
-using pemora::Wizard;
+using pemora::WizardFlow;
 using pemora::WizardState;
 
 class TestWizardState : public QObject {
@@ -15,9 +15,9 @@ class TestWizardState : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_wizard = std::make_unique<Wizard>();
+        m_wizard = std::make_unique<WizardFlow>();
         m_actions.clear();
-        m_wizard->setStepAction([this](Wizard &, Step step) {
+        m_wizard->setStepAction([this](WizardFlow &, Step step) {
             m_actions.append(step);
             if (step == m_failingStep)
                 throw std::runtime_error("action failed");
@@ -95,7 +95,7 @@ private Q_SLOTS:
             state.backEnabled = backEnabled;
             state.progressRatio = 0.7;
         });
-        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &WizardFlow::changed);
 
         ConsoleCapture console;
         next ? m_wizard->handleNext() : m_wizard->handleBack();
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void failingActionEndsThePressWithoutAdvance() {
         set([&](WizardState &state) { state.currentStep = Step::Connection; });
         m_failingStep = Step::Connection;
-        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &WizardFlow::changed);
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_wizard->handleNext());
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
     }
 
     void manyRequestsGiveOneRefresh() {
-        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &WizardFlow::changed);
         for (int i = 0; i < 5; ++i)
             m_wizard->update([](WizardState &state) { state.progressRatio += 0.01; });
         m_wizard->requestRefresh();
@@ -171,7 +171,7 @@ private Q_SLOTS:
     }
 
     void failingChangeKeepsEarlierChangesAndSkipsRefresh() {
-        QSignalSpy refreshes(m_wizard.get(), &Wizard::changed);
+        QSignalSpy refreshes(m_wizard.get(), &WizardFlow::changed);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_wizard->update([](WizardState &state) {
             state.progressRatio = 0.3;
             throw std::runtime_error("listing failed");
@@ -189,7 +189,7 @@ private:
         QCoreApplication::sendPostedEvents();
     }
 
-    std::unique_ptr<Wizard> m_wizard;
+    std::unique_ptr<WizardFlow> m_wizard;
     QList<Step> m_actions;
     std::optional<Step> m_failingStep;
 };

@@ -5,9 +5,9 @@
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "workdirectory.h"
+#include "write/firmwarewriter.h"
 #include "writerresults.h"
 
 #include <QDir>
@@ -74,7 +74,7 @@ private Q_SLOTS:
         m_login = std::make_unique<FakeLoginManager>();
         if (!m_login->start())
             QSKIP(qPrintable(m_login->errorString()));
-        m_wizard = std::make_unique<Wizard>();
+        m_wizard = std::make_unique<WizardFlow>();
         writer().setSleepInhibitor(std::make_unique<SleepInhibitor>(m_login->clientBus()));
         QVERIFY(test::WorkDirectory::writePayload(avrdudeConfAssetName, "# configuration\n"));
         QVERIFY(test::WorkDirectory::writePayload(firmwareAssetName, ":00000001FF\n"));
@@ -235,7 +235,7 @@ private:
 
     std::unique_ptr<test::WorkDirectory> m_work;
     std::unique_ptr<FakeLoginManager> m_login;
-    std::unique_ptr<Wizard> m_wizard;
+    std::unique_ptr<WizardFlow> m_wizard;
 };
 
 QTEST_MAIN(TestWriteInProgress)

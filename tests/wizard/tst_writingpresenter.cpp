@@ -1,7 +1,7 @@
 #include "consolecapture.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "wizard/writingpresenter.h"
+#include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
 #include <QTest>
@@ -47,7 +47,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_wizard = std::make_unique<Wizard>();
+        m_wizard = std::make_unique<WizardFlow>();
         startWrite();
     }
     void cleanup() { m_wizard.reset(); }
@@ -269,7 +269,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<Wizard> m_wizard;
+    std::unique_ptr<WizardFlow> m_wizard;
 };
 
 QTEST_GUILESS_MAIN(TestWritingPresenter)

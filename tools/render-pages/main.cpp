@@ -10,9 +10,9 @@
 #include "common/tasks.h"
 #include "payload/staging.h"
 #include "payload/workdirectory.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/pages/updatewizard.h"
-#include "wizard/wizard.h"
+#include "wizard/pages/wizardview.h"
+#include "wizard/wizardflow.h"
+#include "write/firmwarewriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,8 +49,8 @@ bool standInAvrdude(const QByteArray &output, const QByteArray &then) {
 
 class Renderer {
 public:
-    Renderer(QMainWindow &window, UpdateWizard &view, const QDir &output)
-        : m_window(window), m_wizard(view.wizard()), m_output(output) {}
+    Renderer(QMainWindow &window, WizardView &view, const QDir &output)
+        : m_window(window), m_wizard(view.flow()), m_output(output) {}
 
     bool shoot(const QString &name) {
         m_wizard.requestRefresh();
@@ -88,16 +88,16 @@ public:
         return QTest::qWaitFor(shown, 20000);
     }
 
-    Wizard &wizard() { return m_wizard; }
+    WizardFlow &flow() { return m_wizard; }
 
 private:
     QMainWindow &m_window;
-    Wizard &m_wizard;
+    WizardFlow &m_wizard;
     QDir m_output;
 };
 
 bool render(Renderer &renderer) {
-    Wizard &wizard = renderer.wizard();
+    WizardFlow &wizard = renderer.flow();
     const auto writeEnded = [&wizard] { return wizard.state().writeOutcome.has_value(); };
 
     renderer.goTo(Step::Introduction, 0.1);
@@ -181,7 +181,7 @@ int main(int argc, char *argv[]) {
     auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
     if (!frame || !QTest::qWaitForWindowExposed(&window))
         return 1;
-    Renderer renderer(window, *frame->wizard(), output);
+    Renderer renderer(window, *frame->view(), output);
     if (!render(renderer)) {
         std::fprintf(stderr, "rendering the pages failed\n");
         return 1;

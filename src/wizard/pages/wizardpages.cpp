@@ -5,10 +5,10 @@
 #include "widgets/picturearea.h"
 #include "widgets/theme.h"
 #include "widgets/toggleswitch.h"
-#include "wizard/firmwarewriter.h"
 #include "wizard/pagevariants.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "wizard/writingtexts.h"
+#include "write/firmwarewriter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,7 +70,7 @@ public:
             QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
 
-    void refresh(const Wizard &wizard) override {
+    void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
         setHeader(headerOf(state, Step::Introduction, QStringLiteral("はじめに")));
     }
@@ -86,7 +86,7 @@ public:
         addContent(m_notice);
     }
 
-    void refresh(const Wizard &wizard) override {
+    void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
         setHeader(headerOf(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
@@ -142,7 +142,7 @@ public:
         addContent(m_advice);
     }
 
-    void refresh(const Wizard &wizard) override {
+    void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
@@ -231,7 +231,7 @@ public:
         addContent(m_failure.box);
     }
 
-    void refresh(const Wizard &wizard) override {
+    void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
         const bool failed = writingVariant(state.writeOutcome) == WritingVariant::Failure;
         setHeader(headerOf(state, Step::Writing,
@@ -292,7 +292,7 @@ public:
             this));
     }
 
-    void refresh(const Wizard &wizard) override {
+    void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
         setHeader(headerOf(state, Step::End, QStringLiteral("完了")));
     }

@@ -7,7 +7,7 @@
 
 namespace pemora {
 
-class Wizard;
+class WizardFlow;
 
 // A page of the wizard. Pages hold no state of their own: every refresh sets their widgets from
 // the wizard's state and the writer's log, which they only read. What the user does on a page
@@ -18,7 +18,7 @@ class WizardPage : public PageFrame {
 public:
     using PageFrame::PageFrame;
 
-    virtual void refresh(const Wizard &wizard) = 0;
+    virtual void refresh(const WizardFlow &wizard) = 0;
 
 Q_SIGNALS:
     // The details switch of the writing page was turned on or off.

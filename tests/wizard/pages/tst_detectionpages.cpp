@@ -1,6 +1,6 @@
 #include "fakeports.h"
-#include "wizard/pages/updatewizard.h"
-#include "wizard/wizard.h"
+#include "wizard/pages/wizardview.h"
+#include "wizard/wizardflow.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
@@ -35,10 +35,9 @@ private Q_SLOTS:
         m_fake = std::make_unique<FakePorts>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
-        m_wizard = new UpdateWizard(m_window.get());
+        m_wizard = new WizardView(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        m_wizard->wizard().update(
-            [](WizardState &state) { state.currentStep = Step::Preparation; });
+        m_wizard->flow().update([](WizardState &state) { state.currentStep = Step::Preparation; });
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_driver = std::make_unique<WizardDriver>(*m_window, *m_fake);
@@ -57,7 +56,7 @@ private Q_SLOTS:
         m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
         pressNext();
         QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
-        QCOMPARE(m_wizard->wizard().state().devicePort, std::optional<QString>("/dev/ttyACM0"));
+        QCOMPARE(m_wizard->flow().state().devicePort, std::optional<QString>("/dev/ttyACM0"));
         QVERIFY(button("nextButton")->isEnabled());
         QVERIFY(button("backButton")->isEnabled());
     }
@@ -78,7 +77,7 @@ private Q_SLOTS:
         // The refused press redraws the page with its notice.
         QTRY_VERIFY(noticeShown());
         QCOMPARE(shownTitle(), QStringLiteral("準備"));
-        QCOMPARE(m_wizard->wizard().state().currentStep, Step::Preparation);
+        QCOMPARE(m_wizard->flow().state().currentStep, Step::Preparation);
         QVERIFY(button("nextButton")->isEnabled());
         // Once the library answers again, the same press goes through.
         m_fake->setPorts({"/dev/ttyS0"});
@@ -90,7 +89,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<FakePorts> m_fake;
     std::unique_ptr<QMainWindow> m_window;
-    UpdateWizard *m_wizard = nullptr;
+    WizardView *m_wizard = nullptr;
     std::unique_ptr<WizardDriver> m_driver;
 };
 

@@ -1,7 +1,7 @@
 #include "sharedvariables.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/pages/updatewizard.h"
-#include "wizard/wizard.h"
+#include "wizard/pages/wizardview.h"
+#include "wizard/wizardflow.h"
+#include "write/firmwarewriter.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_shared.emplace();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
-        m_wizard = new UpdateWizard(m_window.get());
+        m_wizard = new WizardView(m_window.get());
         m_window->setCentralWidget(m_wizard);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -193,9 +193,9 @@ private Q_SLOTS:
     void everyPageAndVariant() {
         QFETCH(Prepare, prepare);
         QFETCH(QStringList, texts);
-        Wizard &wizard = m_wizard->wizard();
+        WizardFlow &wizard = m_wizard->flow();
         wizard.update(prepare);
-        QSignalSpy rebuilt(&wizard, &Wizard::changed);
+        QSignalSpy rebuilt(&wizard, &WizardFlow::changed);
         QVERIFY(rebuilt.wait());
 
         QCOMPARE(shownTexts(), texts);
@@ -204,7 +204,7 @@ private Q_SLOTS:
 private:
     std::optional<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QMainWindow> m_window;
-    UpdateWizard *m_wizard = nullptr;
+    WizardView *m_wizard = nullptr;
 };
 
 QTEST_MAIN(TestPageTexts)

@@ -8,11 +8,11 @@
 #include "taskoutcome.h"
 #include "widgets/pageframe.h"
 #include "widgets/toggleswitch.h"
-#include "wizard/firmwarewriter.h"
-#include "wizard/pages/updatewizard.h"
+#include "wizard/pages/wizardview.h"
 #include "wizard/steps.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "workdirectory.h"
+#include "write/firmwarewriter.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -34,9 +34,9 @@ class TestWizardView : public QObject {
     Q_OBJECT
 
 private:
-    Wizard &wizard() { return m_wizard->wizard(); }
-    const WizardState &state() { return wizard().state(); }
-    void update(const std::function<void(WizardState &)> &changes) { wizard().update(changes); }
+    WizardFlow &flow() { return m_wizard->flow(); }
+    const WizardState &state() { return flow().state(); }
+    void update(const std::function<void(WizardState &)> &changes) { flow().update(changes); }
 
     // avrdude has ended with exitCode: the writing page's variant follows it.
     static WriteOutcome avrdudeExited(int exitCode) {
@@ -61,8 +61,8 @@ private:
 
     // Waits for the refresh that shows the state as it is now.
     void settle() {
-        QSignalSpy rebuilt(&wizard(), &Wizard::changed);
-        wizard().requestRefresh();
+        QSignalSpy rebuilt(&flow(), &WizardFlow::changed);
+        flow().requestRefresh();
         QVERIFY(rebuilt.wait());
         QCoreApplication::processEvents();
     }
@@ -86,9 +86,9 @@ private Q_SLOTS:
         m_shared = std::make_unique<test::SharedVariablesFixture>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(900, 750);
-        m_wizard = new UpdateWizard(m_window.get());
+        m_wizard = new WizardView(m_window.get());
         m_window->setCentralWidget(m_wizard);
-        wizard().setStepAction([](Wizard &, Step) {});
+        flow().setStepAction([](WizardFlow &, Step) {});
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         settle();
@@ -210,8 +210,8 @@ private Q_SLOTS:
             state.currentStep = Step::Writing;
             state.nextEnabled = state.backEnabled = false;
         });
-        QCoro::Task<WriteOutcome> write = wizard().writer().write(QStringLiteral("/dev/ttyACM0"));
-        QTRY_COMPARE(wizard().writer().log().text(), QStringLiteral("avrdude: Version 7.1\n"));
+        QCoro::Task<WriteOutcome> write = flow().writer().write(QStringLiteral("/dev/ttyACM0"));
+        QTRY_COMPARE(flow().writer().log().text(), QStringLiteral("avrdude: Version 7.1\n"));
         settle();
         QWidget *normal = currentPage()->findChild<QWidget *>("writingNormal");
         auto *toggle = normal->findChild<ToggleSwitch *>("detailsSwitch");
@@ -224,7 +224,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(log->isVisible());
         QCOMPARE(log->size(), QSize(800, 270));
-        QCOMPARE(log->toPlainText(), wizard().writer().log().text());
+        QCOMPARE(log->toPlainText(), flow().writer().log().text());
 
         QFile opened(gate);
         QVERIFY(opened.open(QIODevice::WriteOnly));
@@ -237,7 +237,7 @@ private Q_SLOTS:
                                ->findChild<QPlainTextEdit *>("logView");
         QVERIFY(failureLog->isVisible());
         QCOMPARE(failureLog->height(), 200);
-        QCOMPARE(failureLog->toPlainText(), wizard().writer().log().text());
+        QCOMPARE(failureLog->toPlainText(), flow().writer().log().text());
         QVERIFY(
             failureLog->toPlainText().endsWith(QStringLiteral("Writing | ####\nReturn Code:1")));
         QCOMPARE(headerTitle(), QStringLiteral("書き込み失敗"));
@@ -287,7 +287,7 @@ private Q_SLOTS:
 
     void doubleClickOnTheDetectionPageStopsAtTheWritingPage() {
         const test::WorkDirectory work; // nothing staged: the write ends early, sending back
-        wizard().setStepAction(runStepAction);
+        flow().setStepAction(runStepAction);
         update([&](WizardState &state) {
             state.currentStep = Step::Detection;
             state.portsBefore = {QStringLiteral("/dev/ttyS0")};
@@ -413,7 +413,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QMainWindow> m_window;
-    UpdateWizard *m_wizard = nullptr;
+    WizardView *m_wizard = nullptr;
 };
 
 QTEST_MAIN(TestWizardView)

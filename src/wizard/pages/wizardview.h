@@ -12,19 +12,19 @@ namespace pemora {
 
 class ButtonRow;
 class StepRow;
-class Wizard;
+class WizardFlow;
 class WizardPage;
 
 // The update wizard as the user sees it: the step row, the page of the current step and the
 // button row. It owns the wizard, hands it what the user does, and refreshes its widgets from the
 // wizard's state whenever that changed.
-class UpdateWizard : public QWidget {
+class WizardView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit UpdateWizard(QWidget *parent = nullptr);
+    explicit WizardView(QWidget *parent = nullptr);
 
-    Wizard &wizard() const { return *m_wizard; }
+    WizardFlow &flow() const { return *m_flow; }
 
     // Sets every widget from the wizard's state; runs for each coalesced change.
     void refresh();
@@ -48,7 +48,7 @@ private:
     // and again when a write has ended, so that its verdict is read out where the user is.
     void guideTheFocus(bool pageChanged);
 
-    Wizard *m_wizard;
+    WizardFlow *m_flow;
     StepRow *m_stepRow;
     QStackedWidget *m_pages;
     QList<WizardPage *> m_pageList;

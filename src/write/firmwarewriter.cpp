@@ -10,7 +10,6 @@
 #include "payload/decryptfile.h"
 #include "payload/staging.h"
 #include "payload/workdirectory.h"
-#include "writingtexts.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -93,7 +92,6 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
     debugLine(QStringLiteral("Uploading firmware."));
 
     if (!port) {
-        m_log.assign(writingtexts::noPortLog);
         WriteOutcome outcome;
         outcome.ending = WriteOutcome::Ending::NoPort;
         co_return outcome;

@@ -2,6 +2,7 @@
 
 #include "common/logtext.h"
 #include "device/avrdudeoutput.h"
+#include "writeoutcome.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,28 +15,6 @@ namespace pemora {
 
 class SleepInhibitor;
 class Staging;
-
-// How a write ended.
-struct WriteOutcome {
-    enum class Ending {
-        // There was no port to write to; avrdude was not run.
-        NoPort,
-        // The write ended before avrdude could decide: staging or decryption failed, or avrdude
-        // could not be started or its output not be read. The log says why.
-        Early,
-        // avrdude ran and exited with exitCode; avrdude is what its output says.
-        AvrdudeExited,
-    };
-
-    Ending ending = Ending::Early;
-    int exitCode = 0;
-    AvrdudeOutcome avrdude;
-    // The group owning the port's device file, for a hint on permissions; empty when unknown.
-    QString portGroup;
-
-    // avrdude itself said the write failed, by its exit status.
-    bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitCode != 0; }
-};
 
 // One write of the firmware into the device at a time, from the decryption to the verdict: it
 // waits for staging, decrypts the avrdude configuration and the firmware image, makes the staged
@@ -71,6 +50,8 @@ public:
     void setStopper(std::function<bool()> stop);
 
     const LogText &log() const { return m_log; }
+    // Adds a line of the caller's own to the last write's log, such as why nothing ran.
+    void noteInLog(const QString &line) { m_log.appendLine(line); }
     // avrdude's exit status in the last write; none until avrdude has exited.
     std::optional<int> exitCode() const { return m_exitCode; }
 

@@ -15,15 +15,15 @@ class Staging;
 // The update wizard's flow: its state, the two buttons under the page, and what each step's next
 // button does (from the step table). It owns the lives that run beside the pages: the staging runs
 // and the firmware writer, whose progress and verdict it turns into the state's texts.
-class Wizard : public QObject {
+class WizardFlow : public QObject {
     Q_OBJECT
 
 public:
     // The work of the next button for the step being left, before the advance.
-    using StepAction = std::function<void(Wizard &wizard, Step step)>;
+    using StepAction = std::function<void(WizardFlow &wizard, Step step)>;
 
-    explicit Wizard(QObject *parent = nullptr);
-    ~Wizard() override;
+    explicit WizardFlow(QObject *parent = nullptr);
+    ~WizardFlow() override;
 
     const WizardState &state() const { return m_state; }
 

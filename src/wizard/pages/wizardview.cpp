@@ -1,4 +1,4 @@
-#include "updatewizard.h"
+#include "wizardview.h"
 
 #include "buttonrow.h"
 #include "common/appexit.h"
@@ -6,7 +6,7 @@
 #include "steprow.h"
 #include "versiondialog.h"
 #include "wizard/buttonlayout.h"
-#include "wizard/wizard.h"
+#include "wizard/wizardflow.h"
 #include "wizardpages.h"
 
 #include <QEvent>
@@ -16,14 +16,14 @@
 
 namespace pemora {
 
-UpdateWizard::UpdateWizard(QWidget *parent)
-    : QWidget(parent), m_wizard(new Wizard(this)), m_stepRow(new StepRow(this)),
+WizardView::WizardView(QWidget *parent)
+    : QWidget(parent), m_flow(new WizardFlow(this)), m_stepRow(new StepRow(this)),
       m_pages(new QStackedWidget(this)), m_buttons(new ButtonRow(this)) {
-    setObjectName(QStringLiteral("wizard"));
+    setObjectName(QStringLiteral("wizardView"));
     m_pageList = buildStepPages(m_pages);
     for (WizardPage *page : std::as_const(m_pageList)) {
         m_pages->addWidget(page);
-        connect(page, &WizardPage::detailsToggled, m_wizard, &Wizard::setShowDetails);
+        connect(page, &WizardPage::detailsToggled, m_flow, &WizardFlow::setShowDetails);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -34,42 +34,42 @@ UpdateWizard::UpdateWizard(QWidget *parent)
     layout->addWidget(m_buttons);
 
     connect(m_buttons->nextButton(), &QPushButton::clicked, this,
-            [this] { press([this] { m_wizard->handleNext(); }); });
+            [this] { press([this] { m_flow->handleNext(); }); });
     connect(m_buttons->backButton(), &QPushButton::clicked, this,
-            [this] { press([this] { m_wizard->handleBack(); }); });
+            [this] { press([this] { m_flow->handleBack(); }); });
     connect(m_buttons->finishButton(), &QPushButton::clicked, this,
             [this] { press([] { endApplication(0); }); });
-    connect(m_wizard, &Wizard::changed, this, &UpdateWizard::refresh);
-    connect(m_wizard, &Wizard::unsupportedFirmwareVersion, this,
+    connect(m_flow, &WizardFlow::changed, this, &WizardView::refresh);
+    connect(m_flow, &WizardFlow::unsupportedFirmwareVersion, this,
             [this] { UnsupportedVersionDialog::showOver(this); });
 
     refresh();
 }
 
-void UpdateWizard::refresh() {
-    const WizardState &state = m_wizard->state();
+void WizardView::refresh() {
+    const WizardState &state = m_flow->state();
     const int previousIndex = m_pages->currentIndex();
     const int innerHeight = window()->height();
     m_stepRow->setCurrentStep(state.currentStep);
     for (WizardPage *page : std::as_const(m_pageList)) {
         page->setWindowInnerHeight(innerHeight);
-        page->refresh(std::as_const(*m_wizard));
+        page->refresh(std::as_const(*m_flow));
     }
     m_pages->setCurrentIndex(int(stepIndex(state.currentStep)));
     m_buttons->showElements(buttonRowFor(state.currentStep, state.nextEnabled, state.backEnabled));
     guideTheFocus(m_pages->currentIndex() != previousIndex);
 }
 
-void UpdateWizard::guideTheFocus(bool pageChanged) {
-    const bool writeEnded = !m_writeOutcomeShown && m_wizard->state().writeOutcome.has_value();
-    m_writeOutcomeShown = m_wizard->state().writeOutcome.has_value();
+void WizardView::guideTheFocus(bool pageChanged) {
+    const bool writeEnded = !m_writeOutcomeShown && m_flow->state().writeOutcome.has_value();
+    m_writeOutcomeShown = m_flow->state().writeOutcome.has_value();
     if (!isVisible() || !(pageChanged || writeEnded || !m_focusGuided))
         return;
     m_pageList.at(m_pages->currentIndex())->focusHeading();
     m_focusGuided = true;
 }
 
-void UpdateWizard::keyPressEvent(QKeyEvent *event) {
+void WizardView::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) {
         QWidget::keyPressEvent(event);
@@ -85,34 +85,34 @@ void UpdateWizard::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void UpdateWizard::press(const std::function<void()> &handle) {
-    const Step before = m_wizard->state().currentStep;
+void WizardView::press(const std::function<void()> &handle) {
+    const Step before = m_flow->state().currentStep;
     if (!m_pressFilter.accepts(shownStep(), before))
         return;
     runGuarded(handle);
-    if (m_wizard->state().currentStep != before)
+    if (m_flow->state().currentStep != before)
         m_pressFilter.pageChangedByPress();
 }
 
-Step UpdateWizard::shownStep() const {
+Step WizardView::shownStep() const {
     return stepTable().at(m_pages->currentIndex()).step;
 }
 
-void UpdateWizard::showEvent(QShowEvent *event) {
+void WizardView::showEvent(QShowEvent *event) {
     // The content areas follow the height of the window, so watch the window this view ended up in.
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
         m_watchedWindow = window();
         m_watchedWindow->installEventFilter(this);
-        m_wizard->requestRefresh();
+        m_flow->requestRefresh();
     }
     QWidget::showEvent(event);
 }
 
-bool UpdateWizard::eventFilter(QObject *watched, QEvent *event) {
+bool WizardView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        m_wizard->requestRefresh();
+        m_flow->requestRefresh();
     return QWidget::eventFilter(watched, event);
 }
 

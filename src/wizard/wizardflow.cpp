@@ -1,9 +1,10 @@
-#include "wizard.h"
+#include "wizardflow.h"
 
 #include "buttonlayout.h"
 #include "common/console.h"
-#include "firmwarewriter.h"
 #include "payload/staging.h"
+#include "write/firmwarewriter.h"
+#include "writingtexts.h"
 
 namespace pemora {
 
@@ -15,7 +16,7 @@ bool buttonEnabled(const WizardState &state, ButtonRowElement::Kind kind) {
 
 } // namespace
 
-Wizard::Wizard(QObject *parent)
+WizardFlow::WizardFlow(QObject *parent)
     : QObject(parent), m_stepAction(runStepAction), m_staging(new Staging(this)),
       m_writer(new FirmwareWriter(*m_staging, this)), m_writingPresenter(*this) {
     connect(m_writer, &FirmwareWriter::started, this, [this] { m_writingPresenter.beginWrite(); });
@@ -23,21 +24,24 @@ Wizard::Wizard(QObject *parent)
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
     connect(m_writer, &FirmwareWriter::notRunnable, this,
             [this] { m_writingPresenter.showNotRunnable(); });
-    connect(m_writer, &FirmwareWriter::finished, this,
-            [this](const WriteOutcome &outcome) { m_writingPresenter.showOutcome(outcome); });
+    connect(m_writer, &FirmwareWriter::finished, this, [this](const WriteOutcome &outcome) {
+        if (outcome.ending == WriteOutcome::Ending::NoPort)
+            m_writer->noteInLog(writingtexts::noPortLog);
+        m_writingPresenter.showOutcome(outcome);
+    });
 }
 
-Wizard::~Wizard() {
+WizardFlow::~WizardFlow() {
     // The write ends with its avrdude; it must not outlive the wizard.
     m_writer->stop();
 }
 
-void Wizard::update(const std::function<void(WizardState &state)> &changes) {
+void WizardFlow::update(const std::function<void(WizardState &state)> &changes) {
     changes(m_state);
     requestRefresh();
 }
 
-void Wizard::requestRefresh() {
+void WizardFlow::requestRefresh() {
     if (m_refreshPending)
         return;
     m_refreshPending = true;
@@ -50,7 +54,7 @@ void Wizard::requestRefresh() {
         Qt::QueuedConnection);
 }
 
-void Wizard::handleNext() {
+void WizardFlow::handleNext() {
     if (!buttonEnabled(m_state, ButtonRowElement::Kind::Next))
         return;
     debugLine(QStringLiteral("Continue button clicked. State:") +
@@ -60,7 +64,7 @@ void Wizard::handleNext() {
         update([](WizardState &state) { state.currentStep = stepAfter(state.currentStep); });
 }
 
-void Wizard::handleBack() {
+void WizardFlow::handleBack() {
     if (!buttonEnabled(m_state, ButtonRowElement::Kind::Back))
         return;
     update([](WizardState &state) {
@@ -73,11 +77,11 @@ void Wizard::handleBack() {
     });
 }
 
-void Wizard::setShowDetails(bool on) {
+void WizardFlow::setShowDetails(bool on) {
     update([on](WizardState &state) { state.showDetails = on; });
 }
 
-void Wizard::setStepAction(StepAction action) {
+void WizardFlow::setStepAction(StepAction action) {
     m_stepAction = std::move(action);
 }
 

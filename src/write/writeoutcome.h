@@ -1,0 +1,31 @@
+#pragma once
+
+#include "device/avrdudeoutput.h"
+
+#include <QString>
+
+namespace pemora {
+
+// How a write ended.
+struct WriteOutcome {
+    enum class Ending {
+        // There was no port to write to; avrdude was not run.
+        NoPort,
+        // The write ended before avrdude could decide: staging or decryption failed, or avrdude
+        // could not be started or its output not be read. The log says why.
+        Early,
+        // avrdude ran and exited with exitCode; avrdude is what its output says.
+        AvrdudeExited,
+    };
+
+    Ending ending = Ending::Early;
+    int exitCode = 0;
+    AvrdudeOutcome avrdude;
+    // The group owning the port's device file, for a hint on permissions; empty when unknown.
+    QString portGroup;
+
+    // avrdude itself said the write failed, by its exit status.
+    bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitCode != 0; }
+};
+
+} // namespace pemora
