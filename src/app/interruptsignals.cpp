@@ -29,16 +29,19 @@ extern "C" void noteSignal(int signalNumber) {
 InterruptSignals::InterruptSignals(QObject *parent) : QObject(parent) {
     Q_ASSERT_X(handlerSocket == -1, "InterruptSignals", "a second object in one process");
     // Without the socket the program still runs; a signal then has its usual effect.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_sockets.data()) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, m_sockets.data()) != 0) {
         debugLine(QStringLiteral("Cannot watch for signals (%1); a signal during a write ends the "
                                  "program at once.")
                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
         m_sockets = {-1, -1};
         return;
     }
-    // A handler must never block, whatever the event loop is doing.
-    ::fcntl(m_sockets[0], F_SETFL, ::fcntl(m_sockets[0], F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_sockets[1], F_SETFL, ::fcntl(m_sockets[1], F_GETFL) | O_NONBLOCK);
+    for (const int socket : m_sockets) {
+        // A handler must never block, whatever the event loop is doing, and avrdude has no use
+        // for the sockets.
+        ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+        ::fcntl(socket, F_SETFD, ::fcntl(socket, F_GETFD) | FD_CLOEXEC);
+    }
     handlerSocket = m_sockets[0];
     m_notifier = new QSocketNotifier(m_sockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &InterruptSignals::readSignals);

@@ -2,9 +2,12 @@
 
 #include "common/sharedvariables.h"
 
+#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
+#include <pwd.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace pemora {
 
@@ -12,30 +15,71 @@ namespace {
 
 const QString folderName = QStringLiteral("/Pemora01FirmwareUpdater/");
 
+QString homeDirectory() {
+    const QString home = QFile::decodeName(qgetenv("HOME"));
+    if (!home.isEmpty())
+        return home;
+    const passwd *entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
+}
+
+// The path itself when it exists, else the nearest folder above it that does.
+QString nearestExisting(QString path) {
+    while (!QFileInfo::exists(path) && !QDir(path).isRoot()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path;
+}
+
 } // namespace
 
 WorkDirectoryChoice chooseWorkDirectory(const QString &temporaryDirectory,
                                         bool temporaryForbidsPrograms,
-                                        const QString &cacheDirectory) {
-    if (temporaryForbidsPrograms && !cacheDirectory.isEmpty())
-        return {cacheDirectory + folderName, true};
-    return {temporaryDirectory + folderName, false};
+                                        const QString &cacheDirectory, bool cacheForbidsPrograms) {
+    WorkDirectoryChoice choice{temporaryDirectory + folderName};
+    if (!temporaryForbidsPrograms)
+        return choice;
+    if (cacheDirectory.isEmpty() || cacheForbidsPrograms) {
+        choice.noPlaceAllowsPrograms = true;
+        return choice;
+    }
+    return {cacheDirectory + folderName, true};
 }
 
 WorkDirectoryChoice currentWorkDirectory() {
-    return chooseWorkDirectory(
-        tempDirPath, forbidsRunningPrograms(tempDirPath),
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    const QString cache = userCacheDirectory();
+    return chooseWorkDirectory(tempDirPath, forbidsRunningPrograms(tempDirPath), cache,
+                               !cache.isEmpty() && forbidsRunningPrograms(cache));
 }
 
 QString workDirectory() {
     return currentWorkDirectory().path;
 }
 
+QString userCacheDirectory() {
+    const QString configured = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    if (QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    const QString home = homeDirectory();
+    // A relative home would make the work directory depend on where the program was started.
+    if (!QDir::isAbsolutePath(home))
+        return {};
+    return QDir::cleanPath(home + QStringLiteral("/.cache"));
+}
+
 bool forbidsRunningPrograms(const QString &path) {
+#ifdef ST_NOEXEC
     struct statvfs status {};
-    return ::statvfs(QFile::encodeName(path).constData(), &status) == 0 &&
+    return ::statvfs(QFile::encodeName(nearestExisting(path)).constData(), &status) == 0 &&
            (status.f_flag & ST_NOEXEC) != 0;
+#else
+    // Without the flag the system cannot say; avrdude's own start then tells.
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 } // namespace pemora

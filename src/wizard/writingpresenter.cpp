@@ -100,9 +100,13 @@ void WritingPresenter::showOutcome(const WriteOutcome &outcome) {
         showVerdict(outcome);
         return;
     }
-    m_wizard.update([&outcome](WizardState &state) {
+    const bool nowhereToRun = outcome.ending == WriteOutcome::Ending::NoPlaceToRunPrograms;
+    m_wizard.update([&outcome, nowhereToRun](WizardState &state) {
         state.writeOutcome = outcome;
-        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+        if (nowhereToRun)
+            sendBack(state, writingtexts::failedTitle, writingtexts::noPlaceToRunProgramsMessage);
+        else
+            sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
     });
 }
 

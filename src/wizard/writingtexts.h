@@ -28,6 +28,11 @@ inline const QString avrdudeTooOldMessage =
 inline const QString deviceNotAnsweringMessage =
     QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
 
+// Where no folder the program may write to allows running programs (all mounted noexec).
+inline const QString noPlaceToRunProgramsMessage = QStringLiteral(
+    "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
+    "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
+
 // The log's text when no port was found to write to.
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/error.h"
+#include "common/sharedvariables.h"
 #include "device/avrdudecommand.h"
 #include "device/portgroup.h"
 #include "device/shellprocess.h"
@@ -83,6 +84,8 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
     // Staging writes the very files decrypted and run here.
     co_await m_staging.settled();
     throwIfGone(self);
+    if (currentWorkDirectory().noPlaceAllowsPrograms)
+        co_return endWithoutPlaceToRunPrograms();
     const QString firmwareFile = clearName(firmwareAssetName, QStringLiteral(".hex"));
     co_await decryptFile(QStringLiteral("avrdude/") + avrdudeConfAssetName,
                          QStringLiteral("avrdude/avrdude.conf"));
@@ -144,6 +147,17 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     m_exitCode = exitCode;
     m_log.append(QStringLiteral("\nReturn Code:") + QString::number(exitCode));
     co_return outcome;
+}
+
+WriteOutcome FirmwareWriter::endWithoutPlaceToRunPrograms() {
+    const QString cache = userCacheDirectory();
+    WriteOutcome outcome = endEarly(
+        QStringLiteral("Neither the temporary directory %1 nor the cache directory %2 allows "
+                       "running programs (mounted noexec), so avrdude cannot run.")
+            .arg(tempDirPath,
+                 cache.isEmpty() ? QStringLiteral("(none: no home directory)") : cache));
+    outcome.ending = WriteOutcome::Ending::NoPlaceToRunPrograms;
+    return outcome;
 }
 
 WriteOutcome FirmwareWriter::endEarly(const QString &reason) {

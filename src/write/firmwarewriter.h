@@ -74,6 +74,7 @@ private:
     QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port);
     QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile);
     WriteOutcome endEarly(const QString &reason);
+    WriteOutcome endWithoutPlaceToRunPrograms();
 
     Staging &m_staging;
     LogText m_log;

@@ -16,6 +16,9 @@ struct WriteOutcome {
         Early,
         // avrdude ran and exited with exitCode; avrdude is what its output says.
         AvrdudeExited,
+        // Neither the temporary directory nor the user's cache directory allows running programs,
+        // so avrdude could not run from anywhere. The log names both places.
+        NoPlaceToRunPrograms,
     };
 
     Ending ending = Ending::Early;

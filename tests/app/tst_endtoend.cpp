@@ -168,6 +168,38 @@ private Q_SLOTS:
                  qPrintable(printed.join(u'\n')));
     }
 
+    // Where the cache directory is noexec as well, avrdude can run from nowhere: the page says
+    // so and offers the way back, and the console names both places.
+    void noPlaceThatAllowsProgramsIsSaidPlainly() {
+        const test::ScratchMount noexec(MS_NOEXEC);
+        if (!noexec.mounted())
+            QSKIP(qPrintable(noexec.refusal()));
+        const QString temporary = noexec.path() + QStringLiteral("/tmp");
+        const QString cache = noexec.path() + QStringLiteral("/cache");
+        QVERIFY(QDir().mkpath(temporary));
+        qputenv("XDG_CACHE_HOME", cache.toUtf8());
+        ConsoleCapture console;
+        SimDevice device(SimDevice::Mode::Normal);
+        startProgram(temporary);
+
+        m_program->driver().runToTheDetectedDevice(device);
+        press("nextButton");
+        QTRY_VERIFY_WITH_TIMEOUT(button("backButton")->isEnabled(), 30000);
+
+        QCOMPARE(shownTitle(), test::failureTitle);
+        QCOMPARE(state().writeMessage, test::noPlaceToRunPrograms);
+        QVERIFY(!button("nextButton")->isEnabled());
+        const QString printed = console.text();
+        QVERIFY2(printed.contains(QStringLiteral("DEBUG: The write ended early: Neither the "
+                                                 "temporary directory %1 nor the cache directory "
+                                                 "%2 allows running programs")
+                                      .arg(temporary, cache)),
+                 qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("Uploading firmware.")));
+        press("backButton");
+        QTRY_COMPARE(state().currentStep, Step::Introduction);
+    }
+
     // A full disk while staging or decrypting: the page sends the user back and its log, like the
     // console, says the disk is full rather than that a file went missing.
     void fullDiskIsNamedAsTheCause_data() {

@@ -17,6 +17,9 @@ inline const QString verificationHint = QStringLiteral(
     "ヒント: "
     "書き込んだ内容を読み出して照合したところ、一致しませんでした。別のUSBケーブルやUSB端子に替"
     "えて、はじめからやり直してください。");
+inline const QString noPlaceToRunPrograms = QStringLiteral(
+    "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
+    "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 
 } // namespace pemora::test
