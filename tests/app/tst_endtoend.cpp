@@ -184,9 +184,9 @@ private Q_SLOTS:
 
         m_program->driver().runToTheDetectedDevice(device);
         press("nextButton");
-        QTRY_VERIFY_WITH_TIMEOUT(button("backButton")->isEnabled(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), test::failureTitle, 30000);
 
-        QCOMPARE(shownTitle(), test::failureTitle);
+        QVERIFY(button("backButton")->isEnabled());
         QCOMPARE(state().writeMessage, test::noPlaceToRunPrograms);
         QVERIFY(!button("nextButton")->isEnabled());
         const QString printed = console.text();
