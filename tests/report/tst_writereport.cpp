@@ -2,6 +2,7 @@
 #include "device/shellprocess.h"
 #include "environmentoverride.h"
 #include "report/writereport.h"
+#include "reportfields.h"
 #include "scratchmount.h"
 
 #include <QDir>
@@ -51,17 +52,6 @@ WriteReport failedWrite(const QDateTime &started) {
     return report;
 }
 
-// The report's "Name: value" lines above its log.
-QMap<QString, QString> fieldsOf(const QString &text) {
-    QMap<QString, QString> fields;
-    for (const QString &line : text.section(u"\nLog:\n"_s, 0, 0).split(u'\n')) {
-        const qsizetype colon = line.indexOf(u": "_s);
-        if (colon > 0)
-            fields.insert(line.left(colon), line.mid(colon + 2));
-    }
-    return fields;
-}
-
 QStringList reportNames(const QString &directory) {
     return QDir(directory).entryList(QDir::Files, QDir::Name);
 }
@@ -77,7 +67,7 @@ private Q_SLOTS:
     void everyFieldOfAFailedWrite() {
         const test::EnvironmentOverride ann(withHome(home));
         const QString text = reportText(failedWrite(someStart));
-        const QMap<QString, QString> fields = fieldsOf(text);
+        const QMap<QString, QString> fields = test::reportFields(text);
 
         QVERIFY(text.startsWith(u"Pemora01 Update App 1.2.0: write report\n"_s));
         QCOMPARE(QDateTime::fromString(fields[u"Started"_s], Qt::ISODateWithMs), someStart);
@@ -99,11 +89,11 @@ private Q_SLOTS:
         QCOMPARE(fields[u"Title"_s], u"書き込み失敗"_s);
         QCOMPARE(fields[u"Message"_s], u"ファームウェアの書き込みに失敗しました。"_s);
         QCOMPARE(fields[u"Hint"_s], u"ヒント: シリアルポートを開く権限がありません。"_s);
-        QVERIFY2(text.endsWith(u"\nLog:\n\navrdude: Version 7.1\n"_s
-                               "         Copyright the AVRDUDE authors;\n"
-                               "avrdude: ser_open(): cannot open port ~/dev: Permission denied\n"
-                               "\nReturn Code:1\n"_s),
-                 qPrintable(text));
+        QCOMPARE(test::reportLog(text),
+                 u"\navrdude: Version 7.1\n"_s
+                 "         Copyright the AVRDUDE authors;\n"
+                 "avrdude: ser_open(): cannot open port ~/dev: Permission denied\n"
+                 "\nReturn Code:1\n"_s);
     }
 
     // A write that ended before avrdude ran, on a machine that says little of itself.
@@ -114,7 +104,7 @@ private Q_SLOTS:
         report.system.qtVersion = u"6.4.2"_s;
         report.log = u"Cannot open /tmp/x: No space left on device"_s;
         report.title = u"エラーが発生しました"_s;
-        const QMap<QString, QString> fields = fieldsOf(reportText(report));
+        const QMap<QString, QString> fields = test::reportFields(reportText(report));
 
         QCOMPARE(fields[u"Distribution"_s], u"unknown"_s);
         QCOMPARE(fields[u"Kernel"_s], u"unknown"_s);
