@@ -147,13 +147,10 @@ QString withHomeAsTilde(const QString &text) {
     if (home.isEmpty() || home == QStringLiteral("/"))
         return text;
     // Only the whole name: "/home/ann" in "/home/anna" is another user's.
-    static const QRegularExpression::PatternOptions options =
-        QRegularExpression::UseUnicodePropertiesOption;
-    QString result = text;
-    return result.replace(
-        QRegularExpression(QRegularExpression::escape(home) + QStringLiteral(R"((?![\w.-]))"),
-                           options),
-        QStringLiteral("~"));
+    const QRegularExpression wholeHome(QRegularExpression::escape(home) +
+                                           QStringLiteral(R"((?![\w.-]))"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return QString(text).replace(wholeHome, QStringLiteral("~"));
 }
 
 QString avrdudeVersionIn(const QString &log) {
@@ -162,7 +159,7 @@ QString avrdudeVersionIn(const QString &log) {
 
 QString reportText(const WriteReport &report) {
     const QString unknown = QStringLiteral("unknown");
-    QStringList lines{
+    const QStringList lines{
         QStringLiteral("%1 %2: write report").arg(programName, programVersion),
         QString(),
         QStringLiteral("Started: ") + timeText(report.started),
