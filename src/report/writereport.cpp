@@ -135,7 +135,7 @@ SystemFacts currentSystemFacts() {
 
 QString reportDirectory() {
     const QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG says a relative path is to be ignored.
     const QString base = QDir::isAbsolutePath(stateHome)
                              ? stateHome
                              : QDir::homePath() + QStringLiteral("/.local/state");

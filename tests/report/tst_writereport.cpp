@@ -166,7 +166,7 @@ private Q_SLOTS:
 
         QTest::newRow("XDG_STATE_HOME") << u"/srv/state"_s << u"/srv/state/pemora01-updater/"_s;
         QTest::newRow("empty") << QString() << u"/home/ann/.local/state/pemora01-updater/"_s;
-        QTest::newRow("relative, which the base directory specification ignores")
+        QTest::newRow("relative, which XDG says to ignore")
             << u"state"_s << u"/home/ann/.local/state/pemora01-updater/"_s;
     }
     void folderFromTheEnvironment() {
