@@ -109,6 +109,12 @@ void SerialPortLibrary::load() {
     resolve(handle, location, "sp_last_error_code", functions.lastErrorCode);
     resolve(handle, location, "sp_last_error_message", functions.lastErrorMessage);
     resolve(handle, location, "sp_free_error_message", functions.freeErrorMessage);
+    resolve(handle, location, "sp_get_port_transport", functions.getPortTransport);
+    resolve(handle, location, "sp_get_port_usb_vid_pid", functions.getPortUsbVidPid);
+    resolve(handle, location, "sp_get_port_usb_manufacturer", functions.getPortUsbManufacturer);
+    resolve(handle, location, "sp_get_port_usb_product", functions.getPortUsbProduct);
+    resolve(handle, location, "sp_get_port_usb_serial", functions.getPortUsbSerial);
+    resolve(handle, location, "sp_get_port_description", functions.getPortDescription);
 
     unload.dismiss();
     m_handle = handle;

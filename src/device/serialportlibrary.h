@@ -42,6 +42,12 @@ public:
         decltype(&sp_last_error_code) lastErrorCode = nullptr;
         decltype(&sp_last_error_message) lastErrorMessage = nullptr;
         decltype(&sp_free_error_message) freeErrorMessage = nullptr;
+        decltype(&sp_get_port_transport) getPortTransport = nullptr;
+        decltype(&sp_get_port_usb_vid_pid) getPortUsbVidPid = nullptr;
+        decltype(&sp_get_port_usb_manufacturer) getPortUsbManufacturer = nullptr;
+        decltype(&sp_get_port_usb_product) getPortUsbProduct = nullptr;
+        decltype(&sp_get_port_usb_serial) getPortUsbSerial = nullptr;
+        decltype(&sp_get_port_description) getPortDescription = nullptr;
     };
 
     SerialPortLibrary() = default;

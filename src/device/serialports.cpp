@@ -42,6 +42,29 @@ int checkedResult(const SerialPortLibrary::Functions &library, sp_return result)
     return result;
 }
 
+// A text the library may not have; it keeps the text, so nothing is released.
+QString optionalLibraryText(const char *text) {
+    return text ? decodeLibraryText(text) : QString();
+}
+
+PortIdentity identityOf(const SerialPortLibrary::Functions &library, const sp_port *port) {
+    PortIdentity identity;
+    identity.description = optionalLibraryText(library.getPortDescription(port));
+    identity.usb = library.getPortTransport(port) == SP_TRANSPORT_USB;
+    if (!identity.usb)
+        return identity;
+    int vendorId = 0;
+    int productId = 0;
+    if (library.getPortUsbVidPid(port, &vendorId, &productId) == SP_OK) {
+        identity.vendorId = vendorId;
+        identity.productId = productId;
+    }
+    identity.manufacturer = optionalLibraryText(library.getPortUsbManufacturer(port));
+    identity.product = optionalLibraryText(library.getPortUsbProduct(port));
+    identity.serialNumber = optionalLibraryText(library.getPortUsbSerial(port));
+    return identity;
+}
+
 } // namespace
 
 QStringList listPortNames() {
@@ -63,7 +86,7 @@ QStringList listPortNames() {
     return names;
 }
 
-void probePort(const QString &name) {
+PortIdentity probePort(const QString &name) {
     const auto &library = SerialPortLibrary::instance().functions();
     const QByteArray encodedName = name.toUtf8();
     sp_port *port = nullptr;
@@ -73,6 +96,23 @@ void probePort(const QString &name) {
             library.freePort(port);
     });
     checkedResult(library, result);
+    return port ? identityOf(library, port) : PortIdentity();
+}
+
+QString portIdentityText(const PortIdentity &identity) {
+    if (!identity.usb)
+        return QStringLiteral("not USB");
+    const auto id = [](const std::optional<int> &value) {
+        return value ? QStringLiteral("%1").arg(*value, 4, 16, QLatin1Char('0'))
+                     : QStringLiteral("unknown");
+    };
+    const auto quoted = [](const QString &text) {
+        return text.isEmpty() ? QStringLiteral("unknown") : u'"' + text + u'"';
+    };
+    return QStringLiteral("USB, vendor id %1, product id %2, manufacturer %3, product %4, "
+                          "serial number %5, description %6")
+        .arg(id(identity.vendorId), id(identity.productId), quoted(identity.manufacturer),
+             quoted(identity.product), quoted(identity.serialNumber), quoted(identity.description));
 }
 
 } // namespace pemora

@@ -1,6 +1,8 @@
 #include "pagevariants.h"
 
+#include "wizardstate.h"
 #include "write/firmwarewriter.h"
+#include "writingtexts.h"
 
 namespace pemora {
 
@@ -11,6 +13,22 @@ DetectionVariant detectionVariant(const QStringList &portsBefore, const QStringL
 
 WritingVariant writingVariant(const std::optional<WriteOutcome> &outcome) {
     return outcome && outcome->avrdudeFailed() ? WritingVariant::Failure : WritingVariant::Normal;
+}
+
+namespace {
+
+bool showsFailure(const WizardState &state) {
+    return writingVariant(state.writeOutcome) == WritingVariant::Failure;
+}
+
+} // namespace
+
+QString writingPageTitle(const WizardState &state) {
+    return showsFailure(state) ? writingtexts::failureTitle : state.writeHeaderText;
+}
+
+QString writingPageResult(const WizardState &state) {
+    return showsFailure(state) ? writingtexts::failureResult : state.writeMessage;
 }
 
 } // namespace pemora

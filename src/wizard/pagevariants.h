@@ -6,6 +6,7 @@
 
 namespace pemora {
 
+struct WizardState;
 struct WriteOutcome;
 
 enum class DetectionVariant { Success, Failure };
@@ -18,5 +19,9 @@ DetectionVariant detectionVariant(const QStringList &portsBefore, const QStringL
 // write, after a clean exit, and after a write that ended before avrdude could (the page's texts
 // then say so).
 WritingVariant writingVariant(const std::optional<WriteOutcome> &outcome);
+
+// The title and the bold line that the writing page shows in its variant for the state.
+QString writingPageTitle(const WizardState &state);
+QString writingPageResult(const WizardState &state);
 
 } // namespace pemora

@@ -83,10 +83,15 @@ void detectDevicePort(WizardFlow &wizard) {
         if (state.portsBefore.contains(name))
             continue;
         wizard.update([&name](WizardState &changed) { changed.devicePort = name; });
-        noticingFailure(wizard, name, [&name] { probePort(name); });
+        const PortIdentity identity =
+            noticingFailure(wizard, name, [&name] { return probePort(name); });
+        wizard.update([&identity](WizardState &changed) { changed.devicePortIdentity = identity; });
     }
     // A name listed twice can pass the count without any new name, leaving the earlier port.
     debugLine(QStringLiteral("Find device ") + state.devicePort.value_or(QString()));
+    if (state.devicePort)
+        debugLine(QStringLiteral("Device port identity: ") +
+                  portIdentityText(state.devicePortIdentity));
 }
 
 } // namespace pemora

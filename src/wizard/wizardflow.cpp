@@ -18,8 +18,12 @@ bool buttonEnabled(const WizardState &state, ButtonRowElement::Kind kind) {
 
 WizardFlow::WizardFlow(QObject *parent)
     : QObject(parent), m_stepAction(runStepAction), m_staging(new Staging(this)),
-      m_writer(new FirmwareWriter(*m_staging, this)), m_writingPresenter(*this) {
-    connect(m_writer, &FirmwareWriter::started, this, [this] { m_writingPresenter.beginWrite(); });
+      m_writer(new FirmwareWriter(*m_staging, this)), m_writingPresenter(*this),
+      m_writeReporter(*this) {
+    connect(m_writer, &FirmwareWriter::started, this, [this] {
+        m_writingPresenter.beginWrite();
+        m_writeReporter.beginWrite();
+    });
     connect(m_writer, &FirmwareWriter::progressed, this,
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
     connect(m_writer, &FirmwareWriter::notRunnable, this,
@@ -28,6 +32,7 @@ WizardFlow::WizardFlow(QObject *parent)
         if (outcome.ending == WriteOutcome::Ending::NoPort)
             m_writer->noteInLog(writingtexts::noPortLog);
         m_writingPresenter.showOutcome(outcome);
+        m_writeReporter.fileReport();
     });
 }
 

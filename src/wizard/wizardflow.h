@@ -2,6 +2,7 @@
 
 #include "steps.h"
 #include "wizardstate.h"
+#include "writereporter.h"
 #include "writingpresenter.h"
 
 #include <QObject>
@@ -64,6 +65,7 @@ private:
     Staging *m_staging;
     FirmwareWriter *m_writer;
     WritingPresenter m_writingPresenter;
+    WriteReporter m_writeReporter;
 };
 
 } // namespace pemora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/serialports.h"
 #include "steps.h"
 #include "write/writeoutcome.h"
 
@@ -35,6 +36,10 @@ struct WizardState {
     QString portNotice;
     // How the last write ended; none before the first and while one runs.
     std::optional<WriteOutcome> writeOutcome;
+    // What libserialport told of the device's port when it was found.
+    PortIdentity devicePortIdentity;
+    // The report the last write left; empty while a write runs and when none could be written.
+    QString reportPath;
 };
 
 } // namespace pemora

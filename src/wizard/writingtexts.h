@@ -49,6 +49,12 @@ inline const QString failureAdvice =
 
 inline const QString detailsLabel = QStringLiteral("詳細表示");
 
+// The line under the log naming the write's report; %1 is its path, the home folder written "~".
+inline const QString reportLine = QStringLiteral("書き込みレポート: %1");
+inline const QString openReportFolder = QStringLiteral("フォルダを開く");
+// What a screen reader says of the button, which alone would not say which folder.
+inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダを開く");
+
 // The hints for a port that avrdude could not use; %1 is the group that may open the port.
 inline const QString permissionHint = QStringLiteral(
     "ヒント: シリアルポートを開く権限がありません。ユーザーを %1 グループに追加し（sudo usermod "

@@ -64,6 +64,7 @@ QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
     const QPointer<FirmwareWriter> self(this);
     m_log.clear();
     m_exitCode.reset();
+    m_avrdudeWords.clear();
     Q_EMIT started();
     WriteOutcome outcome;
     try {
@@ -129,8 +130,11 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
         if (self)
             self->setStopper({});
     });
-    const int exitCode = co_await shell.streamErrorOutput(
-        avrdudeCommand(port, firmwareFile), [this, &self](const QByteArray &chunk) {
+    // A local copy for the stream: the writer may go while avrdude runs.
+    const QStringList words = avrdudeCommand(port, firmwareFile);
+    m_avrdudeWords = words;
+    const int exitCode =
+        co_await shell.streamErrorOutput(words, [this, &self](const QByteArray &chunk) {
             if (!self)
                 return;
             const AvrdudeProgress progress = readAvrdudeChunk(chunk);

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ public:
     void noteInLog(const QString &line) { m_log.appendLine(line); }
     // avrdude's exit status in the last write; none until avrdude has exited.
     std::optional<int> exitCode() const { return m_exitCode; }
+    // The words the last write started avrdude with; empty when it did not get that far.
+    const QStringList &avrdudeWords() const { return m_avrdudeWords; }
 
     // What keeps the machine awake while avrdude writes. Replaceable, so that tests can point it at
     // a login manager of their own.
@@ -79,6 +82,7 @@ private:
     Staging &m_staging;
     LogText m_log;
     std::optional<int> m_exitCode;
+    QStringList m_avrdudeWords;
     std::function<bool()> m_stop;
     // Shared, so that a write waiting for the login manager keeps it even when the writer goes
     // meanwhile.

@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(button("nextButton")->isEnabled(), 60000);
         expectHeading(heading(QStringLiteral("STEP 5 書き込み完了"), test::successMessage));
 
-        // The log behind the details switch, and back to the heading.
+        // The log behind the details switch, the report's folder button, and back to the heading.
         key(Qt::Key_Tab);
         QCOMPARE(focused().name, QStringLiteral("ページの内容"));
         key(Qt::Key_Tab);
@@ -214,7 +214,12 @@ private Q_SLOTS:
         QTRY_VERIFY(logShown());
         key(Qt::Key_Tab);
         QCOMPARE(focused().name, QStringLiteral("詳細ログ"));
-        for (int i = 0; i < 3; ++i)
+        // Under the log, the write's report.
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(),
+                 (Spoken{QAccessible::Button, QStringLiteral("書き込みレポートのフォルダを開く"),
+                         QString()}));
+        for (int i = 0; i < 4; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(focused().name, QStringLiteral("STEP 5 書き込み完了"));
         key(Qt::Key_Return);

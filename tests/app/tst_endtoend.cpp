@@ -1,10 +1,15 @@
 #include "app/appframe.h"
 #include "consolecapture.h"
+#include "device/avrdudecommand.h"
+#include "device/shellprocess.h"
+#include "environmentoverride.h"
 #include "fakeports.h"
 #include "intelhex.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "programfixture.h"
+#include "report/writereport.h"
+#include "reportfields.h"
 #include "scratchmount.h"
 #include "simdevice.h"
 #include "wizard/wizardflow.h"
@@ -13,6 +18,7 @@
 #include "writingtexts.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +28,54 @@
 #include <QTest>
 #include <algorithm>
 #include <sys/mount.h>
+#include <sys/utsname.h>
 
 using namespace pemora;
 using sim::SimDevice;
+
+namespace {
+
+// Takes the folders the program asks the desktop to open, instead of a file manager.
+class FolderOpener : public QObject {
+    Q_OBJECT
+
+public:
+    FolderOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FolderOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The distribution's name as os-release gives it.
+QString prettyDistributionName() {
+    for (const QString &path :
+         {QStringLiteral("/etc/os-release"), QStringLiteral("/usr/lib/os-release")}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("PRETTY_NAME="))
+                return QString::fromUtf8(line.mid(12)).remove(u'"');
+        }
+    }
+    return QString();
+}
+
+QString kernelRelease() {
+    utsname names{};
+    ::uname(&names);
+    return QString::fromLocal8Bit(names.release);
+}
+
+const QByteArray deviceUsbLine = "*\t2341\t0043\tPemora\tPemora01\tPM0001\tPemora01 serial";
+const QString deviceUsbIdentity = QStringLiteral(
+    "USB, vendor id 2341, product id 0043, manufacturer \"Pemora\", product \"Pemora01\", serial "
+    "number \"PM0001\", description \"Pemora01 serial\"");
+
+} // namespace
 
 // The whole update as a user goes through it: the real program with its staged avrdude and
 // payloads, the fake libserialport reporting the simulated device's port when it is plugged in.
@@ -71,6 +122,28 @@ private:
         connect(&m_program->driver().flow(), &WizardFlow::changed, this,
                 [this] { m_highestRatio = std::max(m_highestRatio, state().progressRatio); });
         QVERIFY(QTest::qWaitForWindowExposed(&m_program->window()));
+    }
+
+    // The widget of that name in the variant of the writing page that is shown.
+    template <typename Widget> Widget *shown(const QString &name) {
+        for (const QString &variant :
+             {QStringLiteral("writingNormal"), QStringLiteral("writingFailure")}) {
+            auto *box = m_program->window().findChild<QWidget *>(variant);
+            if (box && box->isVisible())
+                return box->findChild<Widget *>(name);
+        }
+        return nullptr;
+    }
+
+    // A home of the test's own, with the state folder in it as the default puts it, and a
+    // desktop by name.
+    std::unique_ptr<test::EnvironmentOverride> ownHome(const QString &home,
+                                                       const QString &stateHome = QString()) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("TestDesktop"));
+        return std::make_unique<test::EnvironmentOverride>(environment);
     }
 
     // The text of the hint shown on the writing page; empty when none is shown.
@@ -137,6 +210,125 @@ private Q_SLOTS:
 
         SimDevice device(SimDevice::Mode::Normal);
         runToTheWritingPage(device);
+        expectSuccess(device);
+    }
+
+    void everyWriteLeavesAReport_data() {
+        QTest::addColumn<SimDevice::Mode>("mode");
+        QTest::addColumn<QString>("exitStatus");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("written") << SimDevice::Mode::Normal << QStringLiteral("0")
+                                 << QStringLiteral("書き込み完了")
+                                 << QStringLiteral("ファームウェアの書き込みが正しく終了しました。")
+                                 << QStringLiteral("none");
+        QTest::newRow("one byte stored wrong")
+            << SimDevice::Mode::Corrupt << QStringLiteral("1") << QStringLiteral("書き込み失敗")
+            << QStringLiteral("ファームウェアの書き込みに失敗しました。") << test::verificationHint;
+    }
+    // A write leaves a report in the state folder with everything support asks for; the writing
+    // page names it under the log, the home written "~", and its button opens the folder.
+    void everyWriteLeavesAReport() {
+        QFETCH(SimDevice::Mode, mode);
+        QFETCH(QString, exitStatus);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, hint);
+        QTemporaryDir home;
+        const auto environment = ownHome(home.path());
+        const QString folder = home.path() + QStringLiteral("/.local/state/pemora01-updater");
+        m_program->ports().setUsbIdentities({deviceUsbLine});
+        FolderOpener opener;
+        ConsoleCapture console;
+        SimDevice device(mode);
+
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+        runToTheWritingPage(device);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().reportPath.isEmpty(), 120000);
+        const QDateTime after = QDateTime::currentDateTime();
+
+        const QStringList reports = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(state().reportPath, folder + u'/' + reports.first());
+        QFile file(state().reportPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString report = QString::fromUtf8(file.readAll());
+        const QMap<QString, QString> fields = test::reportFields(report);
+        QVERIFY(report.startsWith(QStringLiteral("Pemora01 Update App 1.2.0: write report\n")));
+        const QDateTime started = QDateTime::fromString(fields["Started"], Qt::ISODateWithMs);
+        const QDateTime ended = QDateTime::fromString(fields["Ended"], Qt::ISODateWithMs);
+        QVERIFY2(before <= started && started <= ended && ended <= after, qPrintable(report));
+        QCOMPARE(reports.first(), started.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss")) +
+                                      QStringLiteral(".txt"));
+        QCOMPARE(fields["Distribution"], prettyDistributionName());
+        QCOMPARE(fields["Kernel"], kernelRelease());
+        QCOMPARE(fields["Desktop"], QStringLiteral("TestDesktop"));
+        QCOMPARE(fields["Qt"],
+                 QString::fromLatin1(qVersion()) + QStringLiteral(", platform offscreen"));
+        QVERIFY(!fields["avrdude"].isEmpty());
+        QVERIFY(writer().log().contains(QStringLiteral("avrdude: Version ") + fields["avrdude"]));
+        QCOMPARE(fields["Port"], device.portPath());
+        QCOMPARE(fields["Port identity"], deviceUsbIdentity);
+        QCOMPARE(fields["Command"], ShellProcess::commandLine(avrdudeCommand(
+                                        device.portPath(), QStringLiteral("Pemora01_V1200.hex"))));
+        QCOMPARE(fields["Exit status"], exitStatus);
+        QCOMPARE(fields["Title"], title);
+        QCOMPARE(shownTitle(), title);
+        QCOMPARE(fields["Message"], message);
+        QCOMPARE(fields["Hint"], hint);
+        // avrdude names its user configuration file in the home directory.
+        QVERIFY(writer().log().contains(home.path()));
+        QCOMPARE(test::reportLog(report), withHomeAsTilde(writer().log().text()) + u'\n');
+        QVERIFY(!report.contains(home.path()));
+
+        const QString line =
+            QStringLiteral("書き込みレポート: ~/.local/state/pemora01-updater/") + reports.first();
+        QVERIFY(!shown<QWidget>(QStringLiteral("reportRow"))->isVisible());
+        QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("detailsSwitch")), Qt::LeftButton);
+        QTRY_VERIFY(shown<QWidget>(QStringLiteral("reportRow"))->isVisible());
+        QCOMPARE(shown<QLabel>(QStringLiteral("reportLine"))->text(), line);
+        QCOMPARE(shown<QLabel>(QStringLiteral("reportLine"))->accessibleName(), line);
+        auto *open = shown<QAbstractButton>(QStringLiteral("openReportFolder"));
+        QCOMPARE(open->text(), QStringLiteral("フォルダを開く"));
+        QCOMPARE(open->accessibleName(), QStringLiteral("書き込みレポートのフォルダを開く"));
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+
+        const QStringList printed = console.lines();
+        QVERIFY2(
+            printed.contains(QStringLiteral("DEBUG: Device port identity: ") + deviceUsbIdentity),
+            qPrintable(printed.join(u'\n')));
+        QVERIFY(printed.contains(
+            QStringLiteral("DEBUG: Write report: ~/.local/state/pemora01-updater/") +
+            reports.first()));
+    }
+
+    // A state folder that cannot be written changes nothing of the update: a DEBUG line says why
+    // and no report is named under the log.
+    void reportThatCannotBeWritten() {
+        QTemporaryDir stateHome;
+        QFile blocker(stateHome.filePath(QStringLiteral("pemora01-updater")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTemporaryDir home;
+        const auto environment = ownHome(home.path(), stateHome.path());
+        ConsoleCapture console;
+        SimDevice device(SimDevice::Mode::Normal);
+
+        runToTheWritingPage(device);
+        QTRY_VERIFY_WITH_TIMEOUT(button("nextButton")->isEnabled(), 60000);
+        QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("detailsSwitch")), Qt::LeftButton);
+        QTRY_VERIFY(state().showDetails);
+
+        QVERIFY(shown<QWidget>(QStringLiteral("logArea"))->isVisible());
+        QVERIFY(!shown<QWidget>(QStringLiteral("reportRow"))->isVisible());
+        QCOMPARE(state().reportPath, QString());
+        const QStringList printed = console.lines();
+        QVERIFY2(printed.contains(QStringLiteral("DEBUG: No write report: Cannot create the folder "
+                                                 "%1: File exists")
+                                      .arg(blocker.fileName())),
+                 qPrintable(printed.join(u'\n')));
         expectSuccess(device);
     }
 

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void probesPort();
     void probeFailure_data();
     void probeFailure();
+    void probeReadsTheIdentity_data();
+    void probeReadsTheIdentity();
 
 private:
     std::unique_ptr<FakePorts> m_fake;
@@ -112,9 +114,12 @@ void TestSerialPorts::probesPort() {
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, probedBytes);
     m_fake->setLines(lines);
+    m_fake->setUsbIdentities({"*\t2341\t0043\tM\tP\tS\tD"});
 
-    probePort(name);
+    const PortIdentity identity = probePort(name);
 
+    // Without a handle there is nothing to read the identity from.
+    QCOMPARE(identity.usb, !probedBytes.isEmpty());
     const QByteArrayList expectedLog =
         probedBytes.isEmpty() ? QByteArrayList{"message", "free-message"}
                               : QByteArrayList{"probe " + probedBytes, "free-port " + probedBytes};
@@ -151,6 +156,43 @@ void TestSerialPorts::probeFailure() {
         QVERIFY2(!portError, error.what());
     }
     QCOMPARE(m_fake->probedNames(), QStringList());
+}
+
+void TestSerialPorts::probeReadsTheIdentity_data() {
+    QTest::addColumn<QByteArrayList>("usbLines");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("native port") << QByteArrayList{"/dev/ttyS0\t2341\t0043\tA\tB\tC\tD"}
+                                 << u"not USB"_s;
+    QTest::newRow("USB port with everything")
+        << QByteArrayList{"/dev/ttyACM0\t2341\t43\tArduino (www.arduino.cc)\tUno\t"
+                          "85736323838351F0E1A1\tUno - CDC ACM"}
+        << u"USB, vendor id 2341, product id 0043, manufacturer \"Arduino (www.arduino.cc)\", "
+           "product \"Uno\", serial number \"85736323838351F0E1A1\", description \"Uno - CDC "
+           "ACM\""_s;
+    QTest::newRow("USB port the library knows little of")
+        << QByteArrayList{"/dev/ttyACM0"}
+        << u"USB, vendor id unknown, product id unknown, manufacturer unknown, product unknown, "
+           "serial number unknown, description unknown"_s;
+    QTest::newRow("texts not UTF-8: one character per byte")
+        << QByteArrayList{"/dev/ttyACM0\t1a86\t7523\tQinHeng\tUSB Ger\xe4t\t\t"}
+        << u"USB, vendor id 1a86, product id 7523, manufacturer \"QinHeng\", product \"USB "
+           "Gerät\", serial number unknown, description unknown"_s;
+    QTest::newRow("a line for every port")
+        << QByteArrayList{"/dev/ttyS0\t1\t2\t\t\t\t", "*\t0403\t6001\tFTDI\tFT232R\tA9\tFT232R"}
+        << u"USB, vendor id 0403, product id 6001, manufacturer \"FTDI\", product \"FT232R\", "
+           "serial number \"A9\", description \"FT232R\""_s;
+}
+
+void TestSerialPorts::probeReadsTheIdentity() {
+    QFETCH(QByteArrayList, usbLines);
+    QFETCH(QString, text);
+    m_fake->setUsbIdentities(usbLines);
+
+    const PortIdentity identity = probePort(u"/dev/ttyACM0"_s);
+
+    QCOMPARE(portIdentityText(identity), text);
+    QCOMPARE(m_fake->log(), (QByteArrayList{"probe /dev/ttyACM0", "free-port /dev/ttyACM0"}));
 }
 
 QTEST_MAIN(TestSerialPorts)

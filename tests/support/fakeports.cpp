@@ -2,19 +2,32 @@
 
 #include <QFile>
 
+namespace {
+
+void writeControlFile(const QString &path, const QByteArrayList &lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("Cannot write the fake's control file %s", qPrintable(path));
+    for (const QByteArray &line : lines)
+        file.write(line + '\n');
+}
+
+} // namespace
+
 FakePorts::FakePorts() {
     qputenv("LIBSERIALPORT_PATH", FAKE_SERIALPORT_FILE);
     qputenv("FAKE_SERIALPORT_PORTS", QFile::encodeName(m_dir.filePath(QStringLiteral("ports"))));
     qputenv("FAKE_SERIALPORT_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("log"))));
+    qputenv("FAKE_SERIALPORT_USB", QFile::encodeName(m_dir.filePath(QStringLiteral("usb"))));
     setLines({});
 }
 
+void FakePorts::setUsbIdentities(const QByteArrayList &lines) {
+    writeControlFile(m_dir.filePath(QStringLiteral("usb")), lines);
+}
+
 void FakePorts::setLines(const QByteArrayList &lines) {
-    QFile file(m_dir.filePath(QStringLiteral("ports")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("Cannot write the fake's port list");
-    for (const QByteArray &line : lines)
-        file.write(line + '\n');
+    writeControlFile(m_dir.filePath(QStringLiteral("ports")), lines);
 }
 
 void FakePorts::setPorts(const QStringList &names) {

@@ -15,6 +15,11 @@ public:
     void setLines(const QByteArrayList &lines);
     void setPorts(const QStringList &names);
 
+    // Makes the ports named in the lines USB ports, each line as the fake reads it: name, vendor
+    // and product id in hexadecimal, manufacturer, product, serial number and description,
+    // separated by tabs; "*" for the name stands for every port without a line of its own.
+    void setUsbIdentities(const QByteArrayList &lines);
+
     QByteArrayList log() const;
     QStringList probedNames() const;
 

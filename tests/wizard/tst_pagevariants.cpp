@@ -1,5 +1,6 @@
 #include "wizard/buttonlayout.h"
 #include "wizard/pagevariants.h"
+#include "wizard/wizardstate.h"
 #include "write/firmwarewriter.h"
 
 #include <QTest>
@@ -61,6 +62,17 @@ private Q_SLOTS:
         QFETCH(std::optional<WriteOutcome>, outcome);
         QFETCH(bool, normal);
         QCOMPARE(writingVariant(outcome) == WritingVariant::Normal, normal);
+
+        // The page's title and bold line, which the write's report repeats.
+        WizardState state;
+        state.writeHeaderText = QStringLiteral("title");
+        state.writeMessage = QStringLiteral("message");
+        state.writeOutcome = outcome;
+        QCOMPARE(writingPageTitle(state),
+                 normal ? QStringLiteral("title") : QStringLiteral("書き込み失敗"));
+        QCOMPARE(writingPageResult(state),
+                 normal ? QStringLiteral("message")
+                        : QStringLiteral("ファームウェアの書き込みに失敗しました。"));
     }
 
     void buttonRowPerStep_data() {

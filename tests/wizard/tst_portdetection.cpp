@@ -71,6 +71,8 @@ private Q_SLOTS:
 
     void detection_data();
     void detection();
+    void identityOfTheFoundPort_data();
+    void identityOfTheFoundPort();
     void listingFailure_data();
     void listingFailure();
     void probeFailureStopsTheScan();
@@ -143,8 +145,46 @@ void TestPortDetection::detection() {
     QCOMPARE(first.console, QStringList{continueLine(Step::Preparation)});
     QStringList expectedConsole{continueLine(Step::Connection)};
     if (found)
-        expectedConsole.append(u"DEBUG: Find device "_s + devicePort);
+        expectedConsole << u"DEBUG: Find device "_s + devicePort
+                        << u"DEBUG: Device port identity: not USB"_s;
     QCOMPARE(second.console, expectedConsole);
+}
+
+void TestPortDetection::identityOfTheFoundPort_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("identity");
+
+    QTest::newRow("one port added")
+        << QStringList{"/dev/ttyS0"} << QStringList{"/dev/ttyS0", "/dev/ttyACM0"}
+        << u"USB, vendor id 2341, product id 0043, manufacturer \"Arduino\", product \"Uno\", "
+           "serial number \"SN1\", description \"Uno\""_s;
+    QTest::newRow("two added: the identity of the one kept")
+        << QStringList{"/dev/ttyS0", "/dev/ttyS1"}
+        << QStringList{"/dev/ttyS1", "/dev/ttyACM0", "/dev/ttyUSB0"}
+        << u"USB, vendor id 1a86, product id 7523, manufacturer unknown, product \"USB Serial\", "
+           "serial number unknown, description \"USB Serial\""_s;
+}
+
+// The found port's identity is kept for the write's report and printed below the port's name.
+void TestPortDetection::identityOfTheFoundPort() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, identity);
+    m_fake->setUsbIdentities({"/dev/ttyACM0\t2341\t0043\tArduino\tUno\tSN1\tUno",
+                              "/dev/ttyUSB0\t1a86\t7523\t\tUSB Serial\t\tUSB Serial"});
+    const auto wizard = wizardOn(Step::Preparation);
+
+    m_fake->setPorts(before);
+    pressNext(*wizard);
+    m_fake->setPorts(after);
+    const Press detection = pressNext(*wizard);
+
+    QVERIFY(!detection.error);
+    QCOMPARE(portIdentityText(wizard->state().devicePortIdentity), identity);
+    QCOMPARE(detection.console,
+             (QStringList{continueLine(Step::Connection), u"DEBUG: Find device "_s + after.last(),
+                          u"DEBUG: Device port identity: "_s + identity}));
 }
 
 void TestPortDetection::missingLibraryIsNamedOnThePage() {

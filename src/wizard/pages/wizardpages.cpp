@@ -1,8 +1,10 @@
 #include "wizardpages.h"
 
+#include "report/writereport.h"
 #include "widgets/fittedtext.h"
 #include "widgets/logview.h"
 #include "widgets/picturearea.h"
+#include "widgets/stepbutton.h"
 #include "widgets/theme.h"
 #include "widgets/toggleswitch.h"
 #include "wizard/pagevariants.h"
@@ -163,11 +165,47 @@ private:
     QLabel *m_advice;
 };
 
-// The details switch and, under it, the log box or an empty space of the same height.
+// The line naming the write's report, with the button that opens its folder; shown with the log,
+// once the write has a report.
+class ReportRow : public QWidget {
+public:
+    ReportRow(WizardPage *page, QWidget *parent) : QWidget(parent), m_line(new QLabel(this)) {
+        setObjectName(QStringLiteral("reportRow"));
+        m_line->setObjectName(QStringLiteral("reportLine"));
+        m_line->setTextFormat(Qt::PlainText);
+        m_line->setWordWrap(true);
+        // The path is there to be copied into a message to support.
+        m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *open =
+            new StepButton(writingtexts::openReportFolder, StepButton::Look::Outlined, this);
+        open->setObjectName(QStringLiteral("openReportFolder"));
+        open->setAccessibleName(writingtexts::openReportFolderName);
+        QObject::connect(open, &QPushButton::clicked, page, &WizardPage::reportFolderRequested);
+
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_line, 1);
+        layout->addWidget(open);
+    }
+
+    void refresh(const WizardState &state) {
+        setVisible(state.showDetails && !state.reportPath.isEmpty());
+        const QString line = writingtexts::reportLine.arg(withHomeAsTilde(state.reportPath));
+        m_line->setText(line);
+        m_line->setAccessibleName(line);
+    }
+
+private:
+    QLabel *m_line;
+};
+
+// The details switch and, under it, the log box or an empty space of the same height, and the
+// report's line.
 class DetailsPanel : public QWidget {
 public:
     DetailsPanel(int logHeight, WizardPage *page, QWidget *parent)
-        : QWidget(parent), m_switch(new ToggleSwitch(this)), m_log(new LogView(this)) {
+        : QWidget(parent), m_switch(new ToggleSwitch(this)), m_log(new LogView(this)),
+          m_report(new ReportRow(page, this)) {
         auto *label = new QLabel(writingtexts::detailsLabel, this);
         label->setBuddy(m_switch);
         m_switch->setAccessibleName(label->text());
@@ -191,6 +229,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addLayout(switchRow);
         layout->addWidget(logArea);
+        layout->addWidget(m_report);
     }
 
     void refresh(const WizardState &state, const LogText &log) {
@@ -199,11 +238,13 @@ public:
         m_log->setVisible(state.showDetails);
         if (state.showDetails)
             m_log->showLog(log);
+        m_report->refresh(state);
     }
 
 private:
     ToggleSwitch *m_switch;
     LogView *m_log;
+    ReportRow *m_report;
 };
 
 // One of the two variants of the writing page: its texts, the hint, and the details.
@@ -234,8 +275,7 @@ public:
     void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
         const bool failed = writingVariant(state.writeOutcome) == WritingVariant::Failure;
-        setHeader(headerOf(state, Step::Writing,
-                           failed ? writingtexts::failureTitle : state.writeHeaderText));
+        setHeader(headerOf(state, Step::Writing, writingPageTitle(state)));
         m_message->setText(state.writeMessage);
         // A hidden variant takes no room in the layout, so it cannot make the shown one scroll.
         m_normal.box->setVisible(!failed);
@@ -244,16 +284,16 @@ public:
         const WritingVariantWidgets &shown = failed ? m_failure : m_normal;
         showAdvisory(shown.hint, state.writeHint);
         shown.details->refresh(state, wizard.writer().log());
-        setSummary(summaryOf(state, failed));
+        setSummary(summaryOf(state));
     }
 
 private:
     // How the write went, once it has ended; while avrdude runs the status line changes with every
     // progress mark, which nobody wants read out each time.
-    static QString summaryOf(const WizardState &state, bool failed) {
+    static QString summaryOf(const WizardState &state) {
         if (!state.writeOutcome)
             return QString();
-        const QString outcome = failed ? writingtexts::failureResult : state.writeMessage;
+        const QString outcome = writingPageResult(state);
         return state.writeHint.isEmpty() ? outcome : outcome + u' ' + state.writeHint;
     }
 

@@ -23,6 +23,8 @@ public:
 Q_SIGNALS:
     // The details switch of the writing page was turned on or off.
     void detailsToggled(bool on);
+    // The writing page's button asked for the folder of the write's report.
+    void reportFolderRequested();
 };
 
 // A page for every step, in the order of the step table.

@@ -2,19 +2,35 @@
 
 #include "buttonrow.h"
 #include "common/appexit.h"
+#include "common/console.h"
 #include "common/tasks.h"
+#include "report/writereport.h"
 #include "steprow.h"
 #include "versiondialog.h"
 #include "wizard/buttonlayout.h"
 #include "wizard/wizardflow.h"
 #include "wizardpages.h"
 
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace pemora {
+
+namespace {
+
+// In the desktop's file manager, which shows the user the report to send.
+void openFolderOf(const QString &file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        debugLine(QStringLiteral("Cannot open the folder ") + withHomeAsTilde(folder));
+}
+
+} // namespace
 
 WizardView::WizardView(QWidget *parent)
     : QWidget(parent), m_flow(new WizardFlow(this)), m_stepRow(new StepRow(this)),
@@ -24,6 +40,8 @@ WizardView::WizardView(QWidget *parent)
     for (WizardPage *page : std::as_const(m_pageList)) {
         m_pages->addWidget(page);
         connect(page, &WizardPage::detailsToggled, m_flow, &WizardFlow::setShowDetails);
+        connect(page, &WizardPage::reportFolderRequested, this,
+                [this] { openFolderOf(m_flow->state().reportPath); });
     }
 
     auto *layout = new QVBoxLayout(this);

@@ -8,6 +8,11 @@
 //   !probe-error NAME CODE MESSAGE sp_get_port_by_name fails for NAME
 //   !no-message                    sp_last_error_message gives no message
 //
+// FAKE_SERIALPORT_USB names a file, read anew at every call, that makes ports USB ports. Each line
+// is NAME, VID, PID (hexadecimal), MANUFACTURER, PRODUCT, SERIAL and DESCRIPTION, separated by
+// tabs; an empty field is one the library does not know, and the NAME "*" stands for every port
+// without a line of its own. Other ports are native ports without a description.
+//
 // FAKE_SERIALPORT_LOG names a file that receives one line per allocation and release:
 //   list / free-list, probe NAME / free-port NAME, message / free-message.
 
@@ -17,6 +22,8 @@
 #include <fstream>
 #include <libserialport.h>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,3 +153,72 @@ void sp_free_error_message(char *message) {
     std::free(message);
 }
 #endif
+
+namespace {
+
+enum UsbField { VendorId = 1, ProductId, Manufacturer, Product, Serial, Description };
+
+// The tab-separated fields of the USB line that describes port, or nothing for a native port.
+std::optional<std::vector<std::string>> usbLine(const sp_port *port) {
+    const char *path = std::getenv("FAKE_SERIALPORT_USB");
+    if (!path || !port->name)
+        return std::nullopt;
+    std::optional<std::vector<std::string>> anyPort;
+    std::ifstream file(path, std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        fields.resize(Description + 1);
+        if (fields[0] == *port->name)
+            return fields;
+        if (fields[0] == "*")
+            anyPort = fields;
+    }
+    return anyPort;
+}
+
+// The library hands out texts that live as long as the port; these live as long as the process.
+char *keptText(const std::string &text) {
+    static std::set<std::string> kept;
+    return const_cast<char *>(kept.insert(text).first->c_str());
+}
+
+char *usbText(const sp_port *port, UsbField field) {
+    const auto fields = usbLine(port);
+    if (!fields || (*fields)[field].empty())
+        return nullptr;
+    return keptText((*fields)[field]);
+}
+
+} // namespace
+
+sp_transport sp_get_port_transport(const sp_port *port) {
+    return usbLine(port) ? SP_TRANSPORT_USB : SP_TRANSPORT_NATIVE;
+}
+
+sp_return sp_get_port_usb_vid_pid(const sp_port *port, int *usb_vid, int *usb_pid) {
+    const auto fields = usbLine(port);
+    if (!fields || (*fields)[VendorId].empty() || (*fields)[ProductId].empty())
+        return SP_ERR_ARG;
+    *usb_vid = int(std::stoul((*fields)[VendorId], nullptr, 16));
+    *usb_pid = int(std::stoul((*fields)[ProductId], nullptr, 16));
+    return SP_OK;
+}
+
+char *sp_get_port_usb_manufacturer(const sp_port *port) {
+    return usbText(port, Manufacturer);
+}
+
+char *sp_get_port_usb_product(const sp_port *port) {
+    return usbText(port, Product);
+}
+
+char *sp_get_port_usb_serial(const sp_port *port) {
+    return usbText(port, Serial);
+}
+
+char *sp_get_port_description(const sp_port *port) {
+    return usbText(port, Description);
+}

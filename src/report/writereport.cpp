@@ -1,0 +1,200 @@
+#include "writereport.h"
+
+#include "common/console.h"
+#include "common/error.h"
+#include "device/shellprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace pemora {
+
+namespace {
+
+const QString programName = QStringLiteral("Pemora01 Update App");
+const QString programVersion = QStringLiteral(PEMORA_VERSION);
+
+// A start time to the second names a report; a second write in the same second gets "_2" and so
+// on, so that no report is ever overwritten.
+const QString fileNameTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH-mm-ss");
+const QRegularExpression
+    reportFileName(QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d)(?:_(\d+))?\.txt$)"));
+// avrdude -v opens with "avrdude: Version 7.1"; the programmer's "Hardware Version: " lines are
+// not it.
+const QRegularExpression avrdudeVersionLine(QStringLiteral(R"(^\S+: Version (\S+))"),
+                                            QRegularExpression::MultilineOption);
+
+// Reports hold the user's serial numbers and paths: the folder is the user's alone.
+constexpr mode_t privateFolderMode = 0700;
+constexpr QFile::Permissions privateFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
+
+QString orElse(const QString &value, const QString &fallback) {
+    return value.isEmpty() ? fallback : value;
+}
+
+QString timeText(const QDateTime &time) {
+    // With the offset, so that support can line the report up with the user's clock.
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QString commandText(const QStringList &words) {
+    return words.isEmpty() ? QStringLiteral("none (avrdude was not started)")
+                           : ShellProcess::commandLine(words);
+}
+
+QString exitStatusText(const std::optional<int> &status) {
+    return status ? QString::number(*status) : QStringLiteral("none (avrdude did not exit)");
+}
+
+// Makes the folder and any missing folder above it, each private to the user.
+void makeFolder(const QString &path) {
+    const QFileInfo folder(path);
+    if (folder.isDir())
+        return;
+    const QString parent = folder.absolutePath();
+    if (parent != folder.absoluteFilePath())
+        makeFolder(parent);
+    if (::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), privateFolderMode) == 0)
+        return;
+    const int reason = errno;
+    if (!QFileInfo(path).isDir())
+        throw Error(QStringLiteral("Cannot create the folder %1: %2")
+                        .arg(withHomeAsTilde(folder.absoluteFilePath()),
+                             QString::fromLocal8Bit(std::strerror(reason))));
+}
+
+// A file opened in directory that did not exist before, named by the start time.
+void openNewReportFile(QFile &file, const QDir &directory, const QDateTime &started) {
+    const QString stem = started.toString(fileNameTimeFormat);
+    for (int number = 1;; ++number) {
+        const QString name = number == 1 ? stem + QStringLiteral(".txt")
+                                         : QStringLiteral("%1_%2.txt").arg(stem).arg(number);
+        file.setFileName(directory.filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                      privateFilePermissions))
+            return;
+        if (!file.exists())
+            throw Error(QStringLiteral("Cannot create the report %1: %2")
+                            .arg(withHomeAsTilde(file.fileName()), file.errorString()));
+    }
+}
+
+void writeReportFile(QFile &file, const QByteArray &bytes) {
+    // A short write says nothing; the next one fails with the reason, a full disk say.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0) {
+            const QString reason = file.errorString();
+            file.close();
+            file.remove();
+            throw Error(QStringLiteral("Cannot write the report %1: %2")
+                            .arg(withHomeAsTilde(file.fileName()), reason));
+        }
+        written += now;
+    }
+    file.close();
+}
+
+// Orders report names by their start time, then by their number within the second.
+bool startedEarlier(const QString &first, const QString &second) {
+    const QRegularExpressionMatch a = reportFileName.match(first);
+    const QRegularExpressionMatch b = reportFileName.match(second);
+    if (a.captured(1) != b.captured(1))
+        return a.captured(1) < b.captured(1);
+    return a.captured(2).toInt() < b.captured(2).toInt();
+}
+
+void removeOldReports(const QDir &directory) {
+    QStringList reports = directory.entryList({QStringLiteral("*.txt")}, QDir::Files);
+    reports.removeIf([](const QString &name) { return !reportFileName.match(name).hasMatch(); });
+    std::sort(reports.begin(), reports.end(), startedEarlier);
+    for (qsizetype index = 0; index < reports.size() - reportsKept; ++index) {
+        QFile old(directory.filePath(reports.at(index)));
+        if (!old.remove())
+            debugLine(QStringLiteral("Cannot remove the old report %1: %2")
+                          .arg(withHomeAsTilde(old.fileName()), old.errorString()));
+    }
+}
+
+} // namespace
+
+SystemFacts currentSystemFacts() {
+    return {QSysInfo::prettyProductName(), QSysInfo::kernelVersion(),
+            qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QString::fromLatin1(qVersion()),
+            QGuiApplication::platformName()};
+}
+
+QString reportDirectory() {
+    const QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    // XDG says a relative path is to be ignored.
+    const QString base = QDir::isAbsolutePath(stateHome)
+                             ? stateHome
+                             : QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/pemora01-updater/");
+}
+
+QString withHomeAsTilde(const QString &text) {
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QStringLiteral("/"))
+        return text;
+    // Only the whole name: "/home/ann" in "/home/anna" is another user's.
+    const QRegularExpression wholeHome(QRegularExpression::escape(home) +
+                                           QStringLiteral(R"((?![\w.-]))"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return QString(text).replace(wholeHome, QStringLiteral("~"));
+}
+
+QString avrdudeVersionIn(const QString &log) {
+    return avrdudeVersionLine.match(log).captured(1);
+}
+
+QString reportText(const WriteReport &report) {
+    const QString unknown = QStringLiteral("unknown");
+    const QStringList lines{
+        QStringLiteral("%1 %2: write report").arg(programName, programVersion),
+        QString(),
+        QStringLiteral("Started: ") + timeText(report.started),
+        QStringLiteral("Ended: ") + timeText(report.ended),
+        QString(),
+        QStringLiteral("Distribution: ") + orElse(report.system.distribution, unknown),
+        QStringLiteral("Kernel: ") + orElse(report.system.kernelRelease, unknown),
+        QStringLiteral("Desktop: ") + orElse(report.system.desktop, QStringLiteral("not set")),
+        QStringLiteral("Qt: %1, platform %2")
+            .arg(report.system.qtVersion, orElse(report.system.qtPlatform, unknown)),
+        QStringLiteral("avrdude: ") + orElse(avrdudeVersionIn(report.log), unknown),
+        QString(),
+        QStringLiteral("Port: ") + report.port.value_or(QStringLiteral("none")),
+        QStringLiteral("Port identity: ") + portIdentityText(report.portIdentity),
+        QStringLiteral("Command: ") + commandText(report.avrdudeWords),
+        QStringLiteral("Exit status: ") + exitStatusText(report.exitStatus),
+        QString(),
+        QStringLiteral("Title: ") + report.title,
+        QStringLiteral("Message: ") + report.message,
+        QStringLiteral("Hint: ") + orElse(report.hint, QStringLiteral("none")),
+        QString(),
+        QStringLiteral("Log:"),
+        report.log,
+    };
+    return withHomeAsTilde(lines.join(u'\n') + u'\n');
+}
+
+QString saveReport(const WriteReport &report, const QString &directory) {
+    makeFolder(directory);
+    const QDir folder(directory);
+    QFile file;
+    openNewReportFile(file, folder, report.started);
+    writeReportFile(file, reportText(report).toUtf8());
+    removeOldReports(folder);
+    return file.fileName();
+}
+
+} // namespace pemora

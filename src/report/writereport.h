@@ -1,0 +1,66 @@
+#pragma once
+
+#include "device/serialports.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace pemora {
+
+// The machine the program runs on, as support asks for it.
+struct SystemFacts {
+    // os-release's PRETTY_NAME.
+    QString distribution;
+    QString kernelRelease;
+    // XDG_CURRENT_DESKTOP; empty when the session sets none.
+    QString desktop;
+    QString qtVersion;
+    // Qt's platform plugin: xcb, wayland.
+    QString qtPlatform;
+};
+
+// What the running system says of itself now.
+SystemFacts currentSystemFacts();
+
+// One write, as its report tells it.
+struct WriteReport {
+    QDateTime started;
+    QDateTime ended;
+    SystemFacts system;
+    std::optional<QString> port;
+    PortIdentity portIdentity;
+    // The words avrdude was started with; empty when it was not started.
+    QStringList avrdudeWords;
+    QString log;
+    // avrdude's exit status; none when it did not exit.
+    std::optional<int> exitStatus;
+    // What the writing page showed once the write had ended.
+    QString title;
+    QString message;
+    QString hint;
+};
+
+// Reports kept in the folder: the newest by the start time in their names.
+inline constexpr int reportsKept = 20;
+
+// $XDG_STATE_HOME (~/.local/state when it is not set) + "/pemora01-updater/".
+QString reportDirectory();
+
+// The report as plain text, with the home directory written "~".
+QString reportText(const WriteReport &report);
+
+// Writes the report into directory, which is made (private to the user) when missing, as a new
+// file named by the write's start time, then removes the oldest reports beyond reportsKept.
+// Returns the new file's path. Throws an Error saying why when the report cannot be written; an
+// old report that cannot be removed stays, with a DEBUG line saying why.
+QString saveReport(const WriteReport &report, const QString &directory = reportDirectory());
+
+// The text with the user's home directory written "~".
+QString withHomeAsTilde(const QString &text);
+
+// avrdude's version from its "Version" line in the log; empty when the log has none.
+QString avrdudeVersionIn(const QString &log);
+
+} // namespace pemora

@@ -1,0 +1,267 @@
+#include "common/error.h"
+#include "device/shellprocess.h"
+#include "environmentoverride.h"
+#include "report/writereport.h"
+#include "reportfields.h"
+#include "scratchmount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mount.h>
+
+using namespace pemora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString home = u"/home/ann"_s;
+
+QProcessEnvironment withHome(const QString &path) {
+    QProcessEnvironment environment;
+    environment.insert(u"HOME"_s, path);
+    return environment;
+}
+
+WriteReport failedWrite(const QDateTime &started) {
+    WriteReport report;
+    report.started = started;
+    report.ended = started.addSecs(12);
+    report.system = {u"Debian GNU/Linux 12 (bookworm)"_s, u"6.1.0-18-amd64"_s, u"GNOME"_s,
+                     u"6.4.2"_s, u"xcb"_s};
+    report.port = u"/dev/ttyACM0"_s;
+    report.portIdentity.usb = true;
+    report.portIdentity.vendorId = 0x2341;
+    report.portIdentity.productId = 0x43;
+    report.portIdentity.manufacturer = u"Arduino"_s;
+    report.portIdentity.product = u"Uno"_s;
+    report.portIdentity.serialNumber = u"SN1"_s;
+    report.portIdentity.description = u"Uno"_s;
+    report.avrdudeWords =
+        QStringList{u"./avrdude"_s, u"-P/dev/ttyACM0"_s, u"-Uflash:w:it's.hex:i"_s};
+    report.log = u"\navrdude: Version 7.1\n         Copyright the AVRDUDE authors;\n"
+                 "avrdude: ser_open(): cannot open port /home/ann/dev: Permission denied\n"
+                 "\nReturn Code:1"_s;
+    report.exitStatus = 1;
+    report.title = u"書き込み失敗"_s;
+    report.message = u"ファームウェアの書き込みに失敗しました。"_s;
+    report.hint = u"ヒント: シリアルポートを開く権限がありません。"_s;
+    return report;
+}
+
+QStringList reportNames(const QString &directory) {
+    return QDir(directory).entryList(QDir::Files, QDir::Name);
+}
+
+const QDateTime someStart(QDate(2026, 12, 16), QTime(14, 5, 33, 120));
+
+} // namespace
+
+class TestWriteReport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyFieldOfAFailedWrite() {
+        const test::EnvironmentOverride ann(withHome(home));
+        const QString text = reportText(failedWrite(someStart));
+        const QMap<QString, QString> fields = test::reportFields(text);
+
+        QVERIFY(text.startsWith(u"Pemora01 Update App 1.2.0: write report\n"_s));
+        QCOMPARE(QDateTime::fromString(fields[u"Started"_s], Qt::ISODateWithMs), someStart);
+        QCOMPARE(QDateTime::fromString(fields[u"Ended"_s], Qt::ISODateWithMs),
+                 someStart.addSecs(12));
+        QCOMPARE(fields[u"Distribution"_s], u"Debian GNU/Linux 12 (bookworm)"_s);
+        QCOMPARE(fields[u"Kernel"_s], u"6.1.0-18-amd64"_s);
+        QCOMPARE(fields[u"Desktop"_s], u"GNOME"_s);
+        QCOMPARE(fields[u"Qt"_s], u"6.4.2, platform xcb"_s);
+        QCOMPARE(fields[u"avrdude"_s], u"7.1"_s);
+        QCOMPARE(fields[u"Port"_s], u"/dev/ttyACM0"_s);
+        QCOMPARE(
+            fields[u"Port identity"_s],
+            u"USB, vendor id 2341, product id 0043, manufacturer \"Arduino\", product \"Uno\", "
+            "serial number \"SN1\", description \"Uno\""_s);
+        QCOMPARE(fields[u"Command"_s],
+                 u"'./avrdude' '-P/dev/ttyACM0' '-Uflash:w:it'\\''s.hex:i'"_s);
+        QCOMPARE(fields[u"Exit status"_s], u"1"_s);
+        QCOMPARE(fields[u"Title"_s], u"書き込み失敗"_s);
+        QCOMPARE(fields[u"Message"_s], u"ファームウェアの書き込みに失敗しました。"_s);
+        QCOMPARE(fields[u"Hint"_s], u"ヒント: シリアルポートを開く権限がありません。"_s);
+        QCOMPARE(test::reportLog(text),
+                 u"\navrdude: Version 7.1\n"_s
+                 "         Copyright the AVRDUDE authors;\n"
+                 "avrdude: ser_open(): cannot open port ~/dev: Permission denied\n"
+                 "\nReturn Code:1\n"_s);
+    }
+
+    // A write that ended before avrdude ran, on a machine that says little of itself.
+    void whatAWriteWithoutAvrdudeLacks() {
+        WriteReport report;
+        report.started = someStart;
+        report.ended = someStart;
+        report.system.qtVersion = u"6.4.2"_s;
+        report.log = u"Cannot open /tmp/x: No space left on device"_s;
+        report.title = u"エラーが発生しました"_s;
+        const QMap<QString, QString> fields = test::reportFields(reportText(report));
+
+        QCOMPARE(fields[u"Distribution"_s], u"unknown"_s);
+        QCOMPARE(fields[u"Kernel"_s], u"unknown"_s);
+        QCOMPARE(fields[u"Desktop"_s], u"not set"_s);
+        QCOMPARE(fields[u"Qt"_s], u"6.4.2, platform unknown"_s);
+        QCOMPARE(fields[u"avrdude"_s], u"unknown"_s);
+        QCOMPARE(fields[u"Port"_s], u"none"_s);
+        QCOMPARE(fields[u"Port identity"_s], u"not USB"_s);
+        QCOMPARE(fields[u"Command"_s], u"none (avrdude was not started)"_s);
+        QCOMPARE(fields[u"Exit status"_s], u"none (avrdude did not exit)"_s);
+        QCOMPARE(fields[u"Hint"_s], u"none"_s);
+    }
+
+    void homeWrittenAsTilde_data() {
+        QTest::addColumn<QString>("homePath");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("a path inside") << home << u"'/home/ann/.cache/x'"_s << u"'~/.cache/x'"_s;
+        QTest::newRow("the home itself, twice")
+            << home << u"/home/ann and \"/home/ann\""_s << u"~ and \"~\""_s;
+        QTest::newRow("another user's home that begins the same")
+            << home << u"/home/anna/x /home/ann-old /home/ann.bak"_s
+            << u"/home/anna/x /home/ann-old /home/ann.bak"_s;
+        QTest::newRow("a home with a dot in its name")
+            << u"/home/a.b"_s << u"/home/a.b/x /home/aXb/x"_s << u"~/x /home/aXb/x"_s;
+        QTest::newRow("root as home changes nothing") << u"/"_s << u"/etc/x"_s << u"/etc/x"_s;
+    }
+    void homeWrittenAsTilde() {
+        QFETCH(QString, homePath);
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        const test::EnvironmentOverride someone(withHome(homePath));
+
+        QCOMPARE(withHomeAsTilde(text), written);
+    }
+
+    void avrdudeVersion_data() {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("version");
+
+        QTest::newRow("avrdude -v") << u"\navrdude: Version 7.1\n         Copyright"_s << u"7.1"_s;
+        QTest::newRow("the programmer's versions are not avrdude's")
+            << u"         Hardware Version: 128\n         Firmware Version: 8.0\n"_s << QString();
+        QTest::newRow("not at a line's start")
+            << u"x avrdude: Version 9\navrdude: Version 7.0-20220508\n"_s << u"7.0-20220508"_s;
+        QTest::newRow("no log") << QString() << QString();
+    }
+    void avrdudeVersion() {
+        QFETCH(QString, log);
+        QFETCH(QString, version);
+
+        QCOMPARE(avrdudeVersionIn(log), version);
+    }
+
+    void folderFromTheEnvironment_data() {
+        QTest::addColumn<QString>("stateHome");
+        QTest::addColumn<QString>("folder");
+
+        QTest::newRow("XDG_STATE_HOME") << u"/srv/state"_s << u"/srv/state/pemora01-updater/"_s;
+        QTest::newRow("empty") << QString() << u"/home/ann/.local/state/pemora01-updater/"_s;
+        QTest::newRow("relative, which XDG says to ignore")
+            << u"state"_s << u"/home/ann/.local/state/pemora01-updater/"_s;
+    }
+    void folderFromTheEnvironment() {
+        QFETCH(QString, stateHome);
+        QFETCH(QString, folder);
+        QProcessEnvironment environment = withHome(home);
+        environment.insert(u"XDG_STATE_HOME"_s, stateHome);
+        const test::EnvironmentOverride state(environment);
+
+        QCOMPARE(reportDirectory(), folder);
+    }
+
+    // The missing folders are made private; the report is the user's alone, named by the start
+    // time, and a second write in the same second gets a name of its own.
+    void savedByStartTimeInAPrivateFolder() {
+        QTemporaryDir state;
+        const QString folder = state.filePath(u"new/pemora01-updater/"_s);
+
+        const QString first = saveReport(failedWrite(someStart), folder);
+        const QString second = saveReport(failedWrite(someStart.addMSecs(500)), folder);
+
+        QCOMPARE(first, folder + u"2026-12-16T14-05-33.txt"_s);
+        QCOMPARE(second, folder + u"2026-12-16T14-05-33_2.txt"_s);
+        QFile saved(first);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), reportText(failedWrite(someStart)));
+        QCOMPARE(QFileInfo(first).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        for (const QString &made : {state.filePath(u"new"_s), folder})
+            QCOMPARE(QFileInfo(made).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ReadUser |
+                                                        QFile::WriteUser | QFile::ExeUser);
+    }
+
+    // The newest 20 by start time stay, whatever order they were written in; files that are not
+    // reports are left alone.
+    void newestTwentyKept() {
+        QTemporaryDir folder;
+        QFile other(folder.filePath(u"notes.txt"_s));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QStringList expected;
+        // Eleven starts written in the order 10, 0, 9, 1, ... and each twice in its second.
+        for (int step = 0; step < 11; ++step) {
+            const int minute = step % 2 ? step / 2 : 10 - step / 2;
+            const QDateTime started = someStart.addSecs(60 * minute);
+            for (int again = 0; again < 2; ++again) {
+                const QString path = saveReport(failedWrite(started), folder.path());
+                if (minute > 0)
+                    expected.append(QFileInfo(path).fileName());
+            }
+        }
+        expected.append(u"notes.txt"_s);
+        expected.sort();
+
+        QCOMPARE(reportNames(folder.path()), expected);
+        QCOMPARE(reportNames(folder.path()).size(), reportsKept + 1);
+    }
+
+    void unwritableFolder_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder should be") << u"File exists"_s;
+        QTest::newRow("read-only file system") << u"Read-only file system"_s;
+        QTest::newRow("full disk") << u"No space left on device"_s;
+    }
+    // The report is not written, the error says why, and no part of it is left behind.
+    void unwritableFolder() {
+        QFETCH(QString, reason);
+        QTemporaryDir scratch;
+        QString folder = scratch.filePath(u"pemora01-updater"_s);
+        std::unique_ptr<test::ScratchMount> mount;
+        WriteReport report = failedWrite(someStart);
+        if (reason == u"File exists"_s) {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            const bool full = reason == u"No space left on device"_s;
+            mount = std::make_unique<test::ScratchMount>(full ? 0 : MS_RDONLY,
+                                                         full ? "size=4k" : QByteArray());
+            if (!mount->mounted())
+                QSKIP(qPrintable(mount->refusal()));
+            folder = mount->path() + (full ? u"/"_s : u"/pemora01-updater/"_s);
+            report.log = QString(64 * 1024, u'#');
+        }
+
+        try {
+            saveReport(report, folder);
+            QFAIL("no error");
+        } catch (const Error &error) {
+            QVERIFY2(error.message().contains(reason), error.what());
+        }
+        if (mount)
+            QCOMPARE(reportNames(mount->path()), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWriteReport)
+#include "tst_writereport.moc"
