@@ -9,6 +9,7 @@
 
 namespace pemora {
 
+class DevicePortSearch;
 class FirmwareWriter;
 class Staging;
 
@@ -37,8 +38,13 @@ public:
 
     // The two buttons under the page. Each acts only when its button is shown and enabled by the
     // state at the moment of the press, so a press queued before the page was redrawn is ignored.
+    // While the wizard looks for the device's port, the press on the connection page is not over:
+    // the search moves the wizard on when it ends.
     void handleNext();
     void handleBack();
+
+    // Moves to the next step, as a press of the next button does after its step's work.
+    void advance();
 
     // The details switch of the writing page.
     void setShowDetails(bool on);
@@ -46,6 +52,7 @@ public:
     // Replaces the steps' own actions; tests use it to see the presses, or to do nothing.
     void setStepAction(StepAction action);
 
+    DevicePortSearch &devicePortSearch() { return *m_devicePortSearch; }
     Staging &staging() { return *m_staging; }
     FirmwareWriter &writer() { return *m_writer; }
     const FirmwareWriter &writer() const { return *m_writer; }
@@ -61,6 +68,7 @@ private:
     WizardState m_state;
     bool m_refreshPending = false;
     StepAction m_stepAction;
+    DevicePortSearch *m_devicePortSearch;
     Staging *m_staging;
     FirmwareWriter *m_writer;
     WritingPresenter m_writingPresenter;
