@@ -129,10 +129,8 @@ private Q_SLOTS:
                    state.currentStep = Step::Connection;
                    state.deviceSearch = DeviceSearch::Looking;
                })
-            << QStringList{"STEP\n3",
-                           "**接続",
+            << QStringList{"STEP\n3", "**接続",
                            "**Pemora01を探しています。しばらくお待ちください。",
-                           "1. Pemora01の本体のUSB端子にケーブルを接続してください。",
                            "1. Pemora01の本体のUSB端子にケーブルを接続してください。",
                            "2. 接続が完了したら「次へ」を押してください。"};
         QTest::newRow("detection, found")
