@@ -101,6 +101,20 @@ private Q_SLOTS:
         QVERIFY(button("backButton")->isEnabled());
     }
 
+    // A double click on "次へ" whose first click had to wait for the port: its second click, coming
+    // just after the search brought up the detection page, does not start the write.
+    void secondClickOnThePageTheSearchBroughtUpIsIgnored() {
+        m_fake->setPorts({"/dev/ttyS0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        pressNext();
+        m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
+        // Looked at after every turn of the event loop, so the click follows the page at once.
+        QVERIFY(QTest::qWaitFor([this] { return shownTitle() == QStringLiteral("検出成功"); }));
+        QTest::mouseClick(button("nextButton"), Qt::LeftButton);
+        QCOMPARE(m_wizard->flow().state().currentStep, Step::Detection);
+    }
+
     // The device plugged in 6 s after the press: the failure shows after 5 s and turns into the
     // success by itself.
     void lateDeviceTurnsTheFailureIntoTheSuccess() {
