@@ -14,8 +14,9 @@ class FirmwareWriter;
 class Staging;
 
 // The update wizard's flow: its state, the two buttons under the page, and what each step's next
-// button does (from the step table). It owns the lives that run beside the pages: the staging runs
-// and the firmware writer, whose progress and verdict it turns into the state's texts.
+// button does (from the step table). It owns the lives that run beside the pages: the staging runs,
+// the search for the device's port, and the firmware writer, whose progress and verdict it turns
+// into the state's texts.
 class WizardFlow : public QObject {
     Q_OBJECT
 
