@@ -21,9 +21,18 @@ QList<ButtonRowElement> buttonRowFor(Step step, bool nextEnabled, bool backEnabl
     return {{Kind::Finish}};
 }
 
-bool offersEnabledButton(ButtonRowElement::Kind kind, Step step, bool nextEnabled,
-                         bool backEnabled) {
-    const QList<ButtonRowElement> row = buttonRowFor(step, nextEnabled, backEnabled);
+QList<ButtonRowElement> buttonRowFor(const WizardState &state) {
+    QList<ButtonRowElement> row =
+        buttonRowFor(state.currentStep, state.nextEnabled, state.backEnabled);
+    if (state.deviceSearch == DeviceSearch::Looking) {
+        for (ButtonRowElement &element : row)
+            element.enabled = element.kind == ButtonRowElement::Kind::Gap;
+    }
+    return row;
+}
+
+bool offersEnabledButton(ButtonRowElement::Kind kind, const WizardState &state) {
+    const QList<ButtonRowElement> row = buttonRowFor(state);
     return std::any_of(row.begin(), row.end(), [kind](const ButtonRowElement &element) {
         return element.kind == kind && element.enabled;
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "steps.h"
+#include "wizardstate.h"
 
 #include <QList>
 
@@ -23,9 +24,12 @@ inline constexpr int buttonGapWidth = 10;
 // state says.
 QList<ButtonRowElement> buttonRowFor(Step step, bool nextEnabled, bool backEnabled);
 
-// Whether the row of that step offers an enabled button of that kind: a press of a button that
-// is missing or disabled does nothing.
-bool offersEnabledButton(ButtonRowElement::Kind kind, Step step, bool nextEnabled,
-                         bool backEnabled);
+// The button row under the state's page. While the wizard looks for the device's port after a
+// press, none of its buttons can be pressed: the press is still going on.
+QList<ButtonRowElement> buttonRowFor(const WizardState &state);
+
+// Whether the row under the state's page offers an enabled button of that kind: a press of a
+// button that is missing or disabled does nothing.
+bool offersEnabledButton(ButtonRowElement::Kind kind, const WizardState &state);
 
 } // namespace pemora

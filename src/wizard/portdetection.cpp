@@ -4,6 +4,7 @@
 #include "device/porterror.h"
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
+#include "deviceportsearch.h"
 #include "wizardflow.h"
 
 namespace pemora {
@@ -55,6 +56,40 @@ void clearNotice(WizardFlow &wizard) {
     wizard.update([](WizardState &state) { state.portNotice.clear(); });
 }
 
+// Only the counts decide: a port that vanished while two appeared still passes.
+bool oneMorePortThanBefore(const WizardState &state) {
+    return state.portsAfter.size() - state.portsBefore.size() == 1;
+}
+
+// Every name that is new since the first snapshot is probed and becomes the device's port in
+// turn, so the last one stays.
+void takeNewPortAsDevicePort(WizardFlow &wizard) {
+    const WizardState &state = wizard.state();
+    for (const QString &name : state.portsAfter) {
+        if (state.portsBefore.contains(name))
+            continue;
+        wizard.update([&name](WizardState &changed) { changed.devicePort = name; });
+        const PortIdentity identity =
+            noticingFailure(wizard, name, [&name] { return probePort(name); });
+        wizard.update([&identity](WizardState &changed) { changed.devicePortIdentity = identity; });
+    }
+    // A name listed twice can pass the count without any new name, leaving the earlier port.
+    debugLine(QStringLiteral("Find device ") + state.devicePort.value_or(QString()));
+    if (state.devicePort)
+        debugLine(QStringLiteral("Device port identity: ") +
+                  portIdentityText(state.devicePortIdentity));
+}
+
+// The searches look several times a second: only a list that changed is worth a redraw.
+bool detectAmong(WizardFlow &wizard, const QStringList &present) {
+    if (present != wizard.state().portsAfter)
+        wizard.update([&present](WizardState &state) { state.portsAfter = present; });
+    if (!oneMorePortThanBefore(wizard.state()))
+        return false;
+    takeNewPortAsDevicePort(wizard);
+    return true;
+}
+
 } // namespace
 
 void takePortsBefore(WizardFlow &wizard) {
@@ -71,27 +106,23 @@ void detectDevicePort(WizardFlow &wizard) {
         state.portsAfter = listPorts(wizard);
     });
     clearNotice(wizard);
+    if (oneMorePortThanBefore(wizard.state()))
+        takeNewPortAsDevicePort(wizard);
+    else
+        wizard.devicePortSearch().startLooking();
+}
 
-    const WizardState &state = wizard.state();
-    // Only the counts decide: a port that vanished while two appeared still passes.
-    if (state.portsAfter.size() - state.portsBefore.size() != 1) {
-        wizard.update([](WizardState &changed) { changed.nextEnabled = false; });
-        return;
-    }
+bool lookAgainForDevicePort(WizardFlow &wizard) {
+    return detectAmong(wizard, listPorts(wizard));
+}
 
-    for (const QString &name : state.portsAfter) {
-        if (state.portsBefore.contains(name))
-            continue;
-        wizard.update([&name](WizardState &changed) { changed.devicePort = name; });
-        const PortIdentity identity =
-            noticingFailure(wizard, name, [&name] { return probePort(name); });
-        wizard.update([&identity](WizardState &changed) { changed.devicePortIdentity = identity; });
-    }
-    // A name listed twice can pass the count without any new name, leaving the earlier port.
-    debugLine(QStringLiteral("Find device ") + state.devicePort.value_or(QString()));
-    if (state.devicePort)
-        debugLine(QStringLiteral("Device port identity: ") +
-                  portIdentityText(state.devicePortIdentity));
+bool watchForDevicePort(WizardFlow &wizard) {
+    const QStringList present = listPorts(wizard);
+    QStringList stillThere = wizard.state().portsBefore;
+    stillThere.removeIf([&present](const QString &name) { return !present.contains(name); });
+    if (stillThere != wizard.state().portsBefore)
+        wizard.update([&stillThere](WizardState &state) { state.portsBefore = stillThere; });
+    return detectAmong(wizard, present);
 }
 
 } // namespace pemora

@@ -2,24 +2,17 @@
 
 #include "buttonlayout.h"
 #include "common/console.h"
+#include "deviceportsearch.h"
 #include "payload/staging.h"
 #include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
 namespace pemora {
 
-namespace {
-
-bool buttonEnabled(const WizardState &state, ButtonRowElement::Kind kind) {
-    return offersEnabledButton(kind, state.currentStep, state.nextEnabled, state.backEnabled);
-}
-
-} // namespace
-
 WizardFlow::WizardFlow(QObject *parent)
-    : QObject(parent), m_stepAction(runStepAction), m_staging(new Staging(this)),
-      m_writer(new FirmwareWriter(*m_staging, this)), m_writingPresenter(*this),
-      m_writeReporter(*this) {
+    : QObject(parent), m_stepAction(runStepAction), m_devicePortSearch(new DevicePortSearch(*this)),
+      m_staging(new Staging(this)), m_writer(new FirmwareWriter(*m_staging, this)),
+      m_writingPresenter(*this), m_writeReporter(*this) {
     connect(m_writer, &FirmwareWriter::started, this, [this] {
         m_writingPresenter.beginWrite();
         m_writeReporter.beginWrite();
@@ -60,18 +53,24 @@ void WizardFlow::requestRefresh() {
 }
 
 void WizardFlow::handleNext() {
-    if (!buttonEnabled(m_state, ButtonRowElement::Kind::Next))
+    if (!offersEnabledButton(ButtonRowElement::Kind::Next, m_state))
         return;
     debugLine(QStringLiteral("Continue button clicked. State:") +
               QString::number(stepIndex(m_state.currentStep)));
     m_stepAction(*this, m_state.currentStep);
+    if (m_state.deviceSearch != DeviceSearch::Looking)
+        advance();
+}
+
+void WizardFlow::advance() {
     if (m_state.currentStep != lastStep)
         update([](WizardState &state) { state.currentStep = stepAfter(state.currentStep); });
 }
 
 void WizardFlow::handleBack() {
-    if (!buttonEnabled(m_state, ButtonRowElement::Kind::Back))
+    if (!offersEnabledButton(ButtonRowElement::Kind::Back, m_state))
         return;
+    m_devicePortSearch->stop();
     update([](WizardState &state) {
         state.currentStep = firstStep;
         state.progressRatio = 0.1;

@@ -10,12 +10,14 @@
 
 namespace pemora {
 
+class DevicePortSearch;
 class FirmwareWriter;
 class Staging;
 
 // The update wizard's flow: its state, the two buttons under the page, and what each step's next
-// button does (from the step table). It owns the lives that run beside the pages: the staging runs
-// and the firmware writer, whose progress and verdict it turns into the state's texts.
+// button does (from the step table). It owns the lives that run beside the pages: the staging runs,
+// the search for the device's port, and the firmware writer, whose progress and verdict it turns
+// into the state's texts.
 class WizardFlow : public QObject {
     Q_OBJECT
 
@@ -38,8 +40,13 @@ public:
 
     // The two buttons under the page. Each acts only when its button is shown and enabled by the
     // state at the moment of the press, so a press queued before the page was redrawn is ignored.
+    // While the wizard looks for the device's port, the press on the connection page is not over:
+    // the search moves the wizard on when it ends.
     void handleNext();
     void handleBack();
+
+    // Moves to the next step, as a press of the next button does after its step's work.
+    void advance();
 
     // The details switch of the writing page.
     void setShowDetails(bool on);
@@ -47,6 +54,7 @@ public:
     // Replaces the steps' own actions; tests use it to see the presses, or to do nothing.
     void setStepAction(StepAction action);
 
+    DevicePortSearch &devicePortSearch() { return *m_devicePortSearch; }
     Staging &staging() { return *m_staging; }
     FirmwareWriter &writer() { return *m_writer; }
     const FirmwareWriter &writer() const { return *m_writer; }
@@ -62,6 +70,7 @@ private:
     WizardState m_state;
     bool m_refreshPending = false;
     StepAction m_stepAction;
+    DevicePortSearch *m_devicePortSearch;
     Staging *m_staging;
     FirmwareWriter *m_writer;
     WritingPresenter m_writingPresenter;

@@ -10,11 +10,24 @@
 
 namespace pemora {
 
+// Whether the wizard keeps looking at the serial ports for the device's port by itself.
+enum class DeviceSearch {
+    Idle,
+    // After the press on the connection page, while the new port may still be on its way: a USB
+    // serial adapter's port appears only a moment after the plug. Both buttons wait meanwhile.
+    Looking,
+    // While the detection page says that nothing was found, so that plugging the cable in (again)
+    // is noticed without going back.
+    Watching,
+};
+
 // Everything the wizard knows between button presses, as plain data. Only the wizard changes it,
 // through WizardFlow::update(); the pages are drawn from it.
 struct WizardState {
     Step currentStep = firstStep;
-    // The serial ports before and after the device was plugged in, and the device's port.
+    // The serial ports before and after the device was plugged in, and the device's port. A port
+    // that goes away while the detection page watches leaves portsBefore: it was the device,
+    // plugged in too early, and plugging it in again makes it new.
     QStringList portsBefore;
     QStringList portsAfter;
     std::optional<QString> devicePort;
@@ -31,8 +44,8 @@ struct WizardState {
     // What the writing page adds below a failed write's texts when avrdude's output says why;
     // empty otherwise.
     QString writeHint;
-    // Why the last press on the preparation or connection page could not look at the serial
-    // ports; empty when it could.
+    // Why the last press on the preparation or connection page, or the search that followed it,
+    // could not look at the serial ports; empty when it could.
     QString portNotice;
     // How the last write ended; none before the first and while one runs.
     std::optional<WriteOutcome> writeOutcome;
@@ -40,6 +53,7 @@ struct WizardState {
     PortIdentity devicePortIdentity;
     // The report the last write left; empty while a write runs and when none could be written.
     QString reportPath;
+    DeviceSearch deviceSearch = DeviceSearch::Idle;
 };
 
 } // namespace pemora

@@ -91,8 +91,9 @@ private:
 
     // From the first page to the writing page, with the device plugged in between the two
     // presses that list the ports.
-    void runToTheWritingPage(SimDevice &device) {
-        m_program->driver().runToTheDetectedDevice(device);
+    void runToTheWritingPage(SimDevice &device,
+                             WizardDriver::Plug plug = WizardDriver::Plug::WhenAsked) {
+        m_program->driver().runToTheDetectedDevice(device, plug);
         m_highestRatio = 0;
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("書き込み中"));
@@ -169,6 +170,16 @@ private Q_SLOTS:
     void updateFromTheFirstToTheLastPage() {
         SimDevice device(SimDevice::Mode::Normal);
         runToTheWritingPage(device);
+        expectSuccess(device);
+    }
+
+    // The cable in the device before the preparation page: its port is in both lists, so nothing
+    // is new. Pulling it out and plugging it in again on the failure page finds it, and the write
+    // goes to that port.
+    void deviceReconnectedOnTheFailurePageIsUpdated() {
+        SimDevice device(SimDevice::Mode::Normal);
+        runToTheWritingPage(device, WizardDriver::Plug::TooEarly);
+        QCOMPARE(state().devicePort, std::optional<QString>(device.portPath()));
         expectSuccess(device);
     }
 

@@ -6,6 +6,7 @@
 #include "wizard/wizardflow.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -40,19 +41,42 @@ void WizardDriver::press(const char *name) const {
     QTest::mouseClick(target, Qt::LeftButton);
 }
 
-void WizardDriver::runToTheDetectedDevice(sim::SimDevice &device) const {
-    m_ports.setPorts({QStringLiteral("/dev/ttyS0")});
-    QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
-    press("nextButton");
-    QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
-    press("nextButton");
-    QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+void WizardDriver::plugIn(sim::SimDevice &device) const {
     QVERIFY2(device.start(), qPrintable(device.errorString()));
     const QProcessEnvironment environment = device.avrdudeEnvironment();
     for (const QString &name :
          {QStringLiteral("LD_PRELOAD"), QStringLiteral("PTYSHIM_UNPLUG_MARKER")})
         qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
     m_ports.setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
+}
+
+void WizardDriver::runToTheDetectedDevice(sim::SimDevice &device, Plug plug) const {
+    m_ports.setPorts({QStringLiteral("/dev/ttyS0")});
+    QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+    if (plug == Plug::TooEarly)
+        plugIn(device);
     press("nextButton");
+    QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
+    press("nextButton");
+    QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+    if (plug == Plug::WhenAsked)
+        plugIn(device);
+    press("nextButton");
+    if (plug == Plug::TooEarly) {
+        QElapsedTimer clock;
+        clock.start();
+        // The look-up gives up after 5 s; the rest is room for a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("検出失敗"), 9000);
+        qDebug("The device's port was there before: the look-up gave up after %lld ms",
+               clock.elapsed());
+        m_ports.setPorts({QStringLiteral("/dev/ttyS0")});
+        QTRY_COMPARE(state().portsBefore, QStringList{QStringLiteral("/dev/ttyS0")});
+        m_ports.setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
+        clock.restart();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
+        qDebug("Plugged in again: the detection page found the port after %lld ms",
+               clock.elapsed());
+        return;
+    }
     QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
 }

@@ -31,11 +31,18 @@ public:
     // click, then clicks it.
     void press(const char *name) const;
 
+    // When the cable goes into the device: when the connection page asks for it, or already
+    // before the preparation page, a common slip that the detection page forgives once the cable
+    // is pulled out and plugged in again there.
+    enum class Plug { WhenAsked, TooEarly };
+
     // From the first page to "検出成功" with the simulated device as the new port. The device's
     // environment (the preloaded pseudo-terminal shim) is exported, so avrdude inherits it.
-    void runToTheDetectedDevice(pemora::sim::SimDevice &device) const;
+    void runToTheDetectedDevice(pemora::sim::SimDevice &device, Plug plug = Plug::WhenAsked) const;
 
 private:
+    void plugIn(pemora::sim::SimDevice &device) const;
+
     QWidget &m_window;
     FakePorts &m_ports;
     pemora::WizardView *m_wizard;

@@ -105,6 +105,34 @@ private Q_SLOTS:
         QFETCH(QList<ButtonRowElement>, expected);
         QCOMPARE(buttonRowFor(step, nextEnabled, backEnabled), expected);
     }
+
+    // The press on the connection page goes on while the wizard looks for the device's port, so
+    // nothing can be pressed; the watch on the detection page leaves its buttons as they are.
+    void buttonRowDuringTheSearch_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<DeviceSearch>("search");
+        QTest::addColumn<QList<ButtonRowElement>>("expected");
+        const ButtonRowElement gap{Kind::Gap};
+        QTest::newRow("looking") << Step::Connection << DeviceSearch::Looking
+                                 << QList<ButtonRowElement>{
+                                        {Kind::Back, false}, gap, {Kind::Next, false}};
+        QTest::newRow("watching") << Step::Detection << DeviceSearch::Watching
+                                  << QList<ButtonRowElement>{
+                                         {Kind::Back, true}, gap, {Kind::Next, false}};
+        QTest::newRow("idle") << Step::Connection << DeviceSearch::Idle
+                              << QList<ButtonRowElement>{
+                                     {Kind::Back, true}, gap, {Kind::Next, true}};
+    }
+    void buttonRowDuringTheSearch() {
+        QFETCH(Step, step);
+        QFETCH(DeviceSearch, search);
+        QFETCH(QList<ButtonRowElement>, expected);
+        WizardState state;
+        state.currentStep = step;
+        state.deviceSearch = search;
+        state.nextEnabled = search != DeviceSearch::Watching;
+        QCOMPARE(buttonRowFor(state), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPageVariants)

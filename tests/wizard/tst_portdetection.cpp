@@ -2,10 +2,15 @@
 #include "device/porterror.h"
 #include "environmentoverride.h"
 #include "fakeports.h"
+#include "wizard/buttonlayout.h"
+#include "wizard/pagevariants.h"
 #include "wizard/wizardflow.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -48,6 +53,42 @@ std::unique_ptr<WizardFlow> wizardOn(Step step) {
     return wizard;
 }
 
+bool canPress(ButtonRowElement::Kind kind, const WizardState &state) {
+    return offersEnabledButton(kind, state);
+}
+
+// How long the wizard took, from the press that started a look-up, to reach the detection page.
+class LookUpClock {
+public:
+    explicit LookUpClock(WizardFlow &wizard) {
+        m_sincePress.start();
+        QObject::connect(&wizard, &WizardFlow::changed, &m_context, [this, &wizard] {
+            if (!m_waited && wizard.state().currentStep == Step::Detection)
+                m_waited = m_sincePress.elapsed();
+        });
+    }
+
+    qint64 waited() const { return m_waited.value_or(-1); }
+    qint64 sincePress() const { return m_sincePress.elapsed(); }
+
+private:
+    QObject m_context;
+    QElapsedTimer m_sincePress;
+    std::optional<qint64> m_waited;
+};
+
+// Tells how long a look-up waited. On standard error: these tests capture standard output, where
+// Qt Test's own messages go.
+void reportWait(const char *format, qint64 milliseconds) {
+    std::fprintf(stderr, "%s\n", qPrintable(QString::asprintf(format, milliseconds)));
+}
+
+// The look-up gives up after 5 s; this leaves room for a loaded machine.
+constexpr int lookUpBound = 9000;
+
+const QString lookingLine =
+    u"DEBUG: No new port yet; looking for the device's port for up to 5 s"_s;
+
 const QString noticeOpening = u"シリアルポートを確認できませんでした。"_s;
 
 const QString earlierPort = u"/dev/earlier"_s;
@@ -76,8 +117,17 @@ private Q_SLOTS:
     void listingFailure_data();
     void listingFailure();
     void probeFailureStopsTheScan();
+    void portAppearingWhileLookingIsFound();
+    void failurePageFindsThePortByItself_data();
+    void failurePageFindsThePortByItself();
+    void listingFailureEndsTheSearchOnce_data();
+    void listingFailureEndsTheSearchOnce();
 
 private:
+    void startLookUp(WizardFlow &wizard, const QStringList &before, const QStringList &atThePress);
+    void plugLater(int milliseconds, const QStringList &ports);
+    qsizetype listings() const;
+
     std::unique_ptr<FakePorts> m_fake;
 };
 
@@ -134,19 +184,24 @@ void TestPortDetection::detection() {
     m_fake->setPorts(after);
     const Press second = pressNext(*wizard);
     QVERIFY(!second.error);
-    QCOMPARE(state.currentStep, Step::Detection);
+    // Without a new port the press goes on looking, and the wizard waits on the connection page
+    // with nothing to press; what the look-up then finds is told by the tests below.
+    QCOMPARE(state.currentStep, found ? Step::Detection : Step::Connection);
+    QCOMPARE(state.deviceSearch, found ? DeviceSearch::Idle : DeviceSearch::Looking);
     QCOMPARE(state.progressRatio, 0.4);
     QCOMPARE(state.portsBefore, before);
     QCOMPARE(state.portsAfter, after);
     QCOMPARE(m_fake->probedNames(), probed);
     QCOMPARE(state.devicePort, std::optional<QString>(devicePort));
-    QCOMPARE(state.nextEnabled, found);
+    QCOMPARE(canPress(ButtonRowElement::Kind::Next, state), found);
 
     QCOMPARE(first.console, QStringList{continueLine(Step::Preparation)});
     QStringList expectedConsole{continueLine(Step::Connection)};
     if (found)
         expectedConsole << u"DEBUG: Find device "_s + devicePort
                         << u"DEBUG: Device port identity: not USB"_s;
+    else
+        expectedConsole << lookingLine;
     QCOMPARE(second.console, expectedConsole);
 }
 
@@ -185,6 +240,152 @@ void TestPortDetection::identityOfTheFoundPort() {
     QCOMPARE(detection.console,
              (QStringList{continueLine(Step::Connection), u"DEBUG: Find device "_s + after.last(),
                           u"DEBUG: Device port identity: "_s + identity}));
+
+// From the press on the connection page with the ports before, the ports at the press, and the
+// changes made while the program runs (milliseconds after the press, the ports then).
+void TestPortDetection::startLookUp(WizardFlow &wizard, const QStringList &before,
+                                    const QStringList &atThePress) {
+    m_fake->setPorts(before);
+    QVERIFY(!pressNext(wizard).error);
+    m_fake->setPorts(atThePress);
+    wizard.handleNext();
+}
+
+void TestPortDetection::plugLater(int milliseconds, const QStringList &ports) {
+    QTimer::singleShot(milliseconds, this, [this, ports] { m_fake->setPorts(ports); });
+}
+
+qsizetype TestPortDetection::listings() const {
+    return m_fake->log().count("list");
+}
+
+// The port of a USB serial adapter appears a moment after the plug: pressing "次へ" at once still
+// finds it, and meanwhile the press is not over.
+void TestPortDetection::portAppearingWhileLookingIsFound() {
+    const auto wizard = wizardOn(Step::Preparation);
+    const WizardState &state = wizard->state();
+    set(*wizard, [&](WizardState &state) { state.devicePort = earlierPort; });
+    ConsoleCapture console;
+    const LookUpClock clock(*wizard);
+    startLookUp(*wizard, {"A"}, {"A"});
+    const qsizetype listingsAtThePress = listings();
+    plugLater(1000, {"A", "B"});
+
+    QCOMPARE(state.currentStep, Step::Connection);
+    QCOMPARE(state.deviceSearch, DeviceSearch::Looking);
+    QVERIFY(!canPress(ButtonRowElement::Kind::Next, state));
+    QVERIFY(!canPress(ButtonRowElement::Kind::Back, state));
+    wizard->handleBack();
+    QCOMPARE(state.currentStep, Step::Connection);
+
+    QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, Step::Detection, lookUpBound);
+    reportWait("The port appeared 1000 ms after the press; the look-up waited %lld ms",
+               clock.waited());
+    QVERIFY(clock.waited() >= 1000);
+    QCOMPARE(state.deviceSearch, DeviceSearch::Idle);
+    QCOMPARE(state.devicePort, std::optional<QString>(u"B"_s));
+    QCOMPARE(state.portsAfter, (QStringList{"A", "B"}));
+    QCOMPARE(m_fake->probedNames(), QStringList{"B"});
+    QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Success);
+    QVERIFY(canPress(ButtonRowElement::Kind::Next, state));
+    // At most one look per 250 ms, the first 250 ms after the press.
+    QVERIFY2(listings() - listingsAtThePress <= clock.waited() / 250,
+             qPrintable(QString::number(listings() - listingsAtThePress)));
+
+    const QStringList printed = console.lines().filter(QRegularExpression(u"^DEBUG: "_s));
+    QCOMPARE(printed.mid(0, 4),
+             (QStringList{continueLine(Step::Connection), lookingLine, u"DEBUG: Find device B"_s,
+                          u"DEBUG: Device port identity: not USB"_s}));
+    QCOMPARE(printed.size(), 5);
+    QVERIFY2(printed.at(4).startsWith(u"DEBUG: Looked for the device's port for "_s),
+             qPrintable(printed.at(4)));
+}
+
+void TestPortDetection::failurePageFindsThePortByItself_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QList<QStringList>>("onTheFailurePage");
+    QTest::addColumn<QString>("devicePort");
+
+    // Each list of the failure page but the last stands for two of its looks.
+    QTest::newRow("plugged in late")
+        << QStringList{"A"} << QList<QStringList>{{"A", "P"}} << u"P"_s;
+    QTest::newRow("plugged in too early, then out and in again")
+        << QStringList{"A", "P"} << QList<QStringList>{{"A"}, {"A", "P"}} << u"P"_s;
+    QTest::newRow("plugged in too early, another port gone meanwhile")
+        << QStringList{"A", "P"} << QList<QStringList>{{"P"}, {}, {"P"}} << u"P"_s;
+}
+
+// After 5 s without a new port the detection page shows the failure, and keeps watching: a port
+// that comes now, or one that goes and comes back, turns it into the success.
+void TestPortDetection::failurePageFindsThePortByItself() {
+    QFETCH(QStringList, before);
+    QFETCH(QList<QStringList>, onTheFailurePage);
+    QFETCH(QString, devicePort);
+
+    const auto wizard = wizardOn(Step::Preparation);
+    const WizardState &state = wizard->state();
+    set(*wizard, [&](WizardState &state) { state.devicePort = earlierPort; });
+    ConsoleCapture console;
+    const LookUpClock clock(*wizard);
+    startLookUp(*wizard, before, before);
+
+    QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, Step::Detection, lookUpBound);
+    reportWait("No port came; the look-up gave up after %lld ms", clock.waited());
+    QVERIFY(clock.waited() >= 5000);
+    QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Failure);
+    QCOMPARE(state.deviceSearch, DeviceSearch::Watching);
+    QVERIFY(!state.nextEnabled);
+    QVERIFY(canPress(ButtonRowElement::Kind::Back, state));
+    QCOMPARE(state.devicePort, std::optional<QString>(earlierPort));
+    QCOMPARE(m_fake->probedNames(), QStringList());
+
+    for (const QStringList &ports : onTheFailurePage.first(onTheFailurePage.size() - 1)) {
+        const qsizetype listed = listings();
+        m_fake->setPorts(ports);
+        QTRY_VERIFY(listings() >= listed + 2);
+        QCOMPARE(state.deviceSearch, DeviceSearch::Watching);
+    }
+    m_fake->setPorts(onTheFailurePage.constLast());
+    const qint64 lastChange = clock.sincePress();
+    QTRY_COMPARE(state.deviceSearch, DeviceSearch::Idle);
+    reportWait("The watch found the port within %lld ms of the last change",
+               clock.sincePress() - lastChange);
+    QCOMPARE(state.currentStep, Step::Detection);
+    QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Success);
+    QCOMPARE(state.devicePort, std::optional<QString>(devicePort));
+    QCOMPARE(m_fake->probedNames(), QStringList{devicePort});
+    QVERIFY(state.nextEnabled);
+    QVERIFY(console.lines().contains(u"DEBUG: Find device "_s + devicePort));
+}
+
+void TestPortDetection::listingFailureEndsTheSearchOnce_data() {
+    QTest::addColumn<Step>("page");
+    QTest::newRow("while looking") << Step::Connection;
+    QTest::newRow("while watching") << Step::Detection;
+}
+
+// A library that fails would fail at every look: the page says why once, and the search ends.
+void TestPortDetection::listingFailureEndsTheSearchOnce() {
+    QFETCH(Step, page);
+
+    const auto wizard = wizardOn(Step::Preparation);
+    const WizardState &state = wizard->state();
+    startLookUp(*wizard, {"A"}, {"A"});
+    QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, page, lookUpBound);
+    ConsoleCapture errors(ConsoleCapture::Stream::Error);
+
+    m_fake->setLines({"A", "!list-error 5 Input/output error"});
+    QTRY_COMPARE(state.deviceSearch, DeviceSearch::Idle);
+    QCOMPARE(state.currentStep, page);
+    QCOMPARE(state.portNotice,
+             noticeOpening + u"ポートの一覧を取得できませんでした（Input/output error）。"_s);
+    QVERIFY(canPress(ButtonRowElement::Kind::Back, state));
+    QCOMPARE(canPress(ButtonRowElement::Kind::Next, state), page == Step::Connection);
+    // Two looks' time and more: no second failure.
+    QVERIFY(!QTest::qWaitFor([this] { return m_fake->log().count("message") > 1; }, 1200));
+    QCOMPARE(m_fake->log().count("message"), 1);
+    QCOMPARE(errors.lines(),
+             QStringList{u"Unhandled error: Serial port error 5: Input/output error"_s});
 }
 
 void TestPortDetection::missingLibraryIsNamedOnThePage() {

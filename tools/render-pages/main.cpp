@@ -68,6 +68,7 @@ public:
             state.progressRatio = ratio;
             state.nextEnabled = true;
             state.portNotice.clear();
+            state.deviceSearch = DeviceSearch::Idle;
         });
     }
 
@@ -112,6 +113,11 @@ bool render(Renderer &renderer) {
     renderer.goTo(Step::Connection, 0.3);
     if (!renderer.shoot(QStringLiteral("3-connection")))
         return false;
+    // The press found no new port yet and goes on looking.
+    wizard.update([](WizardState &state) { state.deviceSearch = DeviceSearch::Looking; });
+    if (!renderer.shoot(QStringLiteral("3-connection-looking")))
+        return false;
+    renderer.goTo(Step::Connection, 0.3);
     // No libserialport where the program looks for it.
     qputenv("LIBSERIALPORT_PATH", "/nonexistent/libserialport.so.0");
     runGuarded([&wizard] { wizard.handleNext(); });
@@ -128,6 +134,7 @@ bool render(Renderer &renderer) {
     wizard.update([](WizardState &state) {
         state.portsAfter = state.portsBefore;
         state.nextEnabled = false;
+        state.deviceSearch = DeviceSearch::Watching;
     });
     if (!renderer.shoot(QStringLiteral("4-detection-failure")))
         return false;

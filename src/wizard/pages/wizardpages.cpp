@@ -123,7 +123,13 @@ public:
 class ConnectionPage : public PortPage {
 public:
     explicit ConnectionPage(QWidget *parent)
-        : PortPage(Step::Connection, QStringLiteral("接続"), parent) {
+        : PortPage(Step::Connection, QStringLiteral("接続"), parent),
+          m_looking(pageText(QStringLiteral("Pemora01を探しています。しばらくお待ちください。"),
+                             this, true)) {
+        // On top, beside the notice: the buttons are waiting, and this says for what.
+        m_looking->setObjectName(QStringLiteral("lookingForDevice"));
+        m_looking->hide();
+        addContent(m_looking);
         addContent(pageText(
             QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"), this));
         addContent(new PictureArea(
@@ -131,17 +137,34 @@ public:
             QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
         addContent(pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
     }
+
+    void refresh(const WizardFlow &wizard) override {
+        PortPage::refresh(wizard);
+        m_looking->setVisible(wizard.state().deviceSearch == DeviceSearch::Looking);
+    }
+
+private:
+    QLabel *m_looking;
 };
 
 class DetectionPage : public WizardPage {
 public:
     explicit DetectionPage(QWidget *parent)
-        : WizardPage(Content::Scrolling, parent), m_result(pageText({}, this, true)),
-          m_advice(pageText({}, this)) {
+        : WizardPage(Content::Scrolling, parent),
+          m_notice(advisoryText(QStringLiteral("portNotice"), this)),
+          m_result(pageText({}, this, true)), m_advice(pageText({}, this)),
+          m_replugAdvice(pageText(QStringLiteral("Pemora01のUSBケーブルを一度抜いて、もう一度接続"
+                                                 "してください。自動的に検出します。"),
+                                  this)) {
         m_result->setObjectName(QStringLiteral("detectionResult"));
         m_advice->setObjectName(QStringLiteral("detectionAdvice"));
+        m_replugAdvice->setObjectName(QStringLiteral("replugAdvice"));
+        m_replugAdvice->hide();
+        // The page watches the ports while it shows the failure; when it cannot, it says why.
+        addContent(m_notice);
         addContent(m_result);
         addContent(m_advice);
+        addContent(m_replugAdvice);
     }
 
     void refresh(const WizardFlow &wizard) override {
@@ -158,11 +181,15 @@ public:
                                 : writingtexts::deviceChecks +
                                       QStringLiteral("上記の項目を確認したら「戻る」ボタンを押し"
                                                      "て再度デバイスを検出してください。"));
+        m_replugAdvice->setVisible(!found && state.deviceSearch == DeviceSearch::Watching);
+        showAdvisory(m_notice, state.portNotice);
     }
 
 private:
+    QLabel *m_notice;
     QLabel *m_result;
     QLabel *m_advice;
+    QLabel *m_replugAdvice;
 };
 
 // The line naming the write's report, with the button that opens its folder; shown with the log,

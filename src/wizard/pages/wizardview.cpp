@@ -74,8 +74,12 @@ void WizardView::refresh() {
         page->refresh(std::as_const(*m_flow));
     }
     m_pages->setCurrentIndex(int(stepIndex(state.currentStep)));
-    m_buttons->showElements(buttonRowFor(state.currentStep, state.nextEnabled, state.backEnabled));
-    guideTheFocus(m_pages->currentIndex() != previousIndex);
+    m_buttons->showElements(buttonRowFor(state));
+    const bool pageChanged = m_pages->currentIndex() != previousIndex;
+    if (pageChanged && m_pressStillGoing)
+        m_pressFilter.pageChangedByPress();
+    m_pressStillGoing = m_pressStillGoing && state.deviceSearch == DeviceSearch::Looking;
+    guideTheFocus(pageChanged);
 }
 
 void WizardView::guideTheFocus(bool pageChanged) {
@@ -110,6 +114,8 @@ void WizardView::press(const std::function<void()> &handle) {
     runGuarded(handle);
     if (m_flow->state().currentStep != before)
         m_pressFilter.pageChangedByPress();
+    // The second click of a double click must not land on the page that the search brings up.
+    m_pressStillGoing = m_flow->state().deviceSearch == DeviceSearch::Looking;
 }
 
 Step WizardView::shownStep() const {

@@ -55,6 +55,9 @@ private:
     ButtonRow *m_buttons;
     QWidget *m_watchedWindow = nullptr;
     PressFilter m_pressFilter;
+    // The last press left the wizard looking for the device's port: the page it changes to when
+    // the search ends counts as changed by that press.
+    bool m_pressStillGoing = false;
     bool m_focusGuided = false;
     bool m_writeOutcomeShown = false;
 };

@@ -4,10 +4,12 @@
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace pemora;
 
@@ -28,6 +30,44 @@ private:
                 "portNotice");
         return notice && notice->isVisible() &&
                notice->text().startsWith(QStringLiteral("シリアルポートを確認できませんでした。"));
+    }
+
+    // Whether the shown page shows the text of that name.
+    bool shows(const char *name) {
+        auto *label =
+            m_wizard->findChild<QStackedWidget *>()->currentWidget()->findChild<QLabel *>(name);
+        return label && label->isVisible();
+    }
+
+    // Whether the program lists the ports within that time; returns at the first listing.
+    bool listsWithin(int milliseconds) {
+        const qsizetype listed = m_fake->log().count("list");
+        return QTest::qWaitFor([&] { return m_fake->log().count("list") > listed; }, milliseconds);
+    }
+
+    // From the preparation page with one port to the detection page's failure, the look-up
+    // waited out; plugIn is when the device's port comes, in milliseconds after the press.
+    void runToTheFailurePage(std::optional<int> plugIn) {
+        m_fake->setPorts({"/dev/ttyS0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        pressNext();
+        m_sincePress.start();
+        if (plugIn)
+            QTimer::singleShot(*plugIn, this, [this] {
+                m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
+            });
+        // While it looks, the page says so and nothing can be pressed.
+        QTRY_VERIFY(shows("lookingForDevice"));
+        QCOMPARE(shownTitle(), QStringLiteral("接続"));
+        QVERIFY(!button("nextButton")->isEnabled());
+        QVERIFY(!button("backButton")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("検出失敗"), 9000);
+        qDebug("No new port: the look-up gave up after %lld ms", m_sincePress.elapsed());
+        QVERIFY(!shows("lookingForDevice"));
+        QVERIFY(shows("replugAdvice"));
+        QVERIFY(!button("nextButton")->isEnabled());
+        QVERIFY(button("backButton")->isEnabled());
     }
 
 private Q_SLOTS:
@@ -61,14 +101,59 @@ private Q_SLOTS:
         QVERIFY(button("backButton")->isEnabled());
     }
 
-    void noNewPortShowsTheFailureWithOnlyBack() {
+    // A double click on "次へ" whose first click had to wait for the port: its second click, coming
+    // just after the search brought up the detection page, does not start the write.
+    void secondClickOnThePageTheSearchBroughtUpIsIgnored() {
         m_fake->setPorts({"/dev/ttyS0"});
         pressNext();
         QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
         pressNext();
-        QTRY_COMPARE(shownTitle(), QStringLiteral("検出失敗"));
-        QVERIFY(!button("nextButton")->isEnabled());
+        m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
+        // Looked at after every turn of the event loop, so the click follows the page at once.
+        QVERIFY(QTest::qWaitFor([this] { return shownTitle() == QStringLiteral("検出成功"); }));
+        QTest::mouseClick(button("nextButton"), Qt::LeftButton);
+        QCOMPARE(m_wizard->flow().state().currentStep, Step::Detection);
+    }
+
+    // The device plugged in 6 s after the press: the failure shows after 5 s and turns into the
+    // success by itself.
+    void lateDeviceTurnsTheFailureIntoTheSuccess() {
+        runToTheFailurePage(6000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("検出成功"), 5000);
+        qDebug("The port came 6000 ms after the press; the page found it after %lld ms",
+               m_sincePress.elapsed());
+        QCOMPARE(m_wizard->flow().state().devicePort, std::optional<QString>("/dev/ttyACM0"));
+        QVERIFY(!shows("replugAdvice"));
+        QTRY_VERIFY(button("nextButton")->isEnabled());
         QVERIFY(button("backButton")->isEnabled());
+        // Found: nothing looks any longer.
+        QVERIFY(!listsWithin(1200));
+    }
+
+    void backFromTheFailurePageEndsTheWatch() {
+        runToTheFailurePage(std::nullopt);
+        m_driver->press("backButton");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+        m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
+        QVERIFY(!listsWithin(1200));
+        QVERIFY(!m_wizard->flow().state().devicePort);
+    }
+
+    // Only the presses on the preparation and connection pages, and the searches after the
+    // latter, look at the ports.
+    void otherPagesLeaveThePortsAlone() {
+        m_fake->setPorts({"/dev/ttyS0"});
+        QVERIFY(!listsWithin(700));
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        QVERIFY(!listsWithin(700));
+        m_fake->setPorts({"/dev/ttyS0", "/dev/ttyACM0"});
+        pressNext();
+        QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
+        QVERIFY(!listsWithin(700));
+        m_driver->press("backButton");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+        QVERIFY(!listsWithin(700));
     }
 
     void listingFailureKeepsTheWizardOnItsPage() {
@@ -91,6 +176,7 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     WizardView *m_wizard = nullptr;
     std::unique_ptr<WizardDriver> m_driver;
+    QElapsedTimer m_sincePress;
 };
 
 QTEST_MAIN(TestDetectionPages)

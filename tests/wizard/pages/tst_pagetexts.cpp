@@ -124,6 +124,15 @@ private Q_SLOTS:
             << QStringList{"STEP\n3", "**接続",
                            "1. Pemora01の本体のUSB端子にケーブルを接続してください。",
                            "2. 接続が完了したら「次へ」を押してください。"};
+        QTest::newRow("connection, looking for the device")
+            << Prepare([](WizardState &state) {
+                   state.currentStep = Step::Connection;
+                   state.deviceSearch = DeviceSearch::Looking;
+               })
+            << QStringList{"STEP\n3", "**接続",
+                           "**Pemora01を探しています。しばらくお待ちください。",
+                           "1. Pemora01の本体のUSB端子にケーブルを接続してください。",
+                           "2. 接続が完了したら「次へ」を押してください。"};
         QTest::newRow("detection, found")
             << Prepare([](WizardState &state) {
                    state.currentStep = Step::Detection;
@@ -141,6 +150,30 @@ private Q_SLOTS:
                    state.portsAfter = {"A", "B", "C"};
                })
             << QStringList{"STEP\n4", "**検出失敗", "**Pemora01を検出できませんでした。",
+                           checks + "上記の項目を確認したら「戻る」ボタンを押して再度デバイスを検出"
+                                    "してください。"};
+        QTest::newRow("detection, not found, watching")
+            << Prepare([](WizardState &state) {
+                   state.currentStep = Step::Detection;
+                   state.portsBefore = {"A"};
+                   state.portsAfter = {"A"};
+                   state.deviceSearch = DeviceSearch::Watching;
+               })
+            << QStringList{"STEP\n4", "**検出失敗", "**Pemora01を検出できませんでした。",
+                           checks + "上記の項目を確認したら「戻る」ボタンを押して再度デバイスを検出"
+                                    "してください。",
+                           "Pemora01のUSBケーブルを一度抜いて、もう一度接続してください。自動的に"
+                           "検出します。"};
+        QTest::newRow("detection, not found, watching ended as the ports could not be listed")
+            << Prepare([](WizardState &state) {
+                   state.currentStep = Step::Detection;
+                   state.portsBefore = {"A"};
+                   state.portsAfter = {"A"};
+                   state.portNotice =
+                       QStringLiteral("シリアルポートを確認できませんでした。理由。");
+               })
+            << QStringList{"STEP\n4", "**検出失敗", "シリアルポートを確認できませんでした。理由。",
+                           "**Pemora01を検出できませんでした。",
                            checks + "上記の項目を確認したら「戻る」ボタンを押して再度デバイスを検出"
                                     "してください。"};
         QTest::newRow("writing, in progress")
