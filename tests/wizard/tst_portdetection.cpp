@@ -240,6 +240,7 @@ void TestPortDetection::identityOfTheFoundPort() {
     QCOMPARE(detection.console,
              (QStringList{continueLine(Step::Connection), u"DEBUG: Find device "_s + after.last(),
                           u"DEBUG: Device port identity: "_s + identity}));
+}
 
 // From the press on the connection page with the ports before, the ports at the press, and the
 // changes made while the program runs (milliseconds after the press, the ports then).
