@@ -164,7 +164,8 @@ ctest_at=$(mark ctest "$finished")
 rm -f "$phase_marks"
 
 # The package as the README makes it, installed with apt so that its Depends must resolve here,
-# then the installed program on the offscreen platform, as the package test starts it. It is
+# the port access helper's owner and mode and polkit's view of its action, then the installed
+# program on the offscreen platform, as the package test starts it. It is
 # removed again so that the next run installs its own build, not "already the newest version".
 package_check=$(
     cat <<'EOF'
@@ -173,6 +174,39 @@ rm -f pemora01-updater_*.deb
 cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 dpkg --purge pemora01-updater >/dev/null
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pemora01-updater_*.deb
+# The port access helper runs as root: root's, and writable by nobody else.
+helper=/usr/libexec/pemora01-updater/pemora01-grant-port-access
+stat -c '%U:%G %A %n' "$helper"
+[ "$(stat -c %U:%G "$helper")" = root:root ] && [ -z "$(find "$helper" -perm /022)" ] ||
+    { echo "the port access helper is not root's alone"; exit 1; }
+# polkit's own view of the installed action, from a polkitd on a system bus of this check's own
+# (the chroot runs no system bus).
+bus=$(mktemp -d)
+chmod 755 "$bus" # polkitd joins the bus as its own user
+cat >"$bus/bus.conf" <<CONF
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$bus/socket</listen>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$bus/bus.conf" --fork --print-pid >"$bus/dbus.pid"
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$bus/socket
+/usr/lib/polkit-1/polkitd --no-debug >"$bus/polkitd.log" 2>&1 &
+polkitd=$!
+action=jp.pemora.Pemora01Updater.grant-port-access
+for _ in $(seq 100); do pkaction --action-id "$action" >/dev/null 2>&1 && break; sleep 0.1; done
+action_status=0
+pkaction --action-id "$action" --verbose | tee "$bus/action" || action_status=$?
+kill "$polkitd" "$(cat "$bus/dbus.pid")"
+unset DBUS_SYSTEM_BUS_ADDRESS
+[ "$action_status" -eq 0 ] || { cat "$bus/polkitd.log"; echo "polkit does not know $action"; exit 1; }
+grep -q "implicit active: *auth_admin_keep" "$bus/action" &&
+    grep -qF "org.freedesktop.policykit.exec.path -> $helper" "$bus/action" ||
+    { echo "the polkit action does not ask an administrator for $helper"; exit 1; }
+rm -rf "$bus"
 scratch=$(mktemp -d)
 mkdir -m 0700 "$scratch/runtime"
 status=0

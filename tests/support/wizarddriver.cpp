@@ -41,18 +41,36 @@ void WizardDriver::press(const char *name) const {
 }
 
 void WizardDriver::runToTheDetectedDevice(sim::SimDevice &device) const {
+    runToTheConnectionPage();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    plugIn(device.portPath(), device.avrdudeEnvironment());
+}
+
+void WizardDriver::runToTheDetectedPort(const QString &port,
+                                        const QProcessEnvironment &avrdudeEnvironment) const {
+    runToTheConnectionPage();
+    if (QTest::currentTestFailed())
+        return;
+    plugIn(port, avrdudeEnvironment);
+}
+
+void WizardDriver::runToTheConnectionPage() const {
     m_ports.setPorts({QStringLiteral("/dev/ttyS0")});
     QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
     press("nextButton");
     QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
     press("nextButton");
     QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
-    QVERIFY2(device.start(), qPrintable(device.errorString()));
-    const QProcessEnvironment environment = device.avrdudeEnvironment();
+}
+
+void WizardDriver::plugIn(const QString &port,
+                          const QProcessEnvironment &avrdudeEnvironment) const {
     for (const QString &name :
          {QStringLiteral("LD_PRELOAD"), QStringLiteral("PTYSHIM_UNPLUG_MARKER")})
-        qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
-    m_ports.setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
+        qputenv(name.toUtf8().constData(), avrdudeEnvironment.value(name).toUtf8());
+    m_ports.setPorts({QStringLiteral("/dev/ttyS0"), port});
     press("nextButton");
     QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 class QAbstractButton;
@@ -35,7 +36,17 @@ public:
     // environment (the preloaded pseudo-terminal shim) is exported, so avrdude inherits it.
     void runToTheDetectedDevice(pemora::sim::SimDevice &device) const;
 
+    // The same with a device already running, which another process may have started: port
+    // appears as the new port, and avrdude gets the preloaded shim of avrdudeEnvironment.
+    void runToTheDetectedPort(const QString &port,
+                              const QProcessEnvironment &avrdudeEnvironment) const;
+
 private:
+    // From the first page to "接続", the ports before the device listed.
+    void runToTheConnectionPage() const;
+    // The device appears, and the next press finds it.
+    void plugIn(const QString &port, const QProcessEnvironment &avrdudeEnvironment) const;
+
     QWidget &m_window;
     FakePorts &m_ports;
     pemora::WizardView *m_wizard;

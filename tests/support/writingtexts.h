@@ -17,6 +17,21 @@ inline const QString verificationHint = QStringLiteral(
     "ヒント: "
     "書き込んだ内容を読み出して照合したところ、一致しませんでした。別のUSBケーブルやUSB端子に替"
     "えて、はじめからやり直してください。");
+// The hint for a port this user may not open: the authentication dialog first, then joining the
+// port's group as the lasting way.
+inline QString permissionHint(const QString &group) {
+    return QStringLiteral("ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き"
+                          "込みの前に認証ダイアログが開きます。管理者のパスワードを入力すると、この"
+                          "ポートを使えるようになります。ダイアログが開かないときや、毎回の認証を"
+                          "省くには、ユーザーを %1 グループに追加し（sudo usermod -aG %1 $USER）、"
+                          "ログインし直してください。")
+        .arg(group);
+}
+// The same for a port of the root group, which is no group to join.
+inline const QString rootPortPermissionHint = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き込みの前に認証ダイアロ"
+    "グが開きます。管理者のパスワードを入力すると、このポートを使えるようになります。ダイアログが"
+    "開かないときは、このコンピューターの管理者に相談してください。");
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 
 } // namespace pemora::test

@@ -173,10 +173,7 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints_data() {
     QTest::addColumn<QString>("hint");
 
     QTest::newRow("user outside the port's group")
-        << QByteArray("EACCES") << false
-        << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを %1 グループに"
-                          "追加し（sudo usermod -aG %1 $USER）、ログインし直してから、もう一度お試"
-                          "しください。");
+        << QByteArray("EACCES") << false << permissionHint(QStringLiteral("%1"));
     QTest::newRow("port held by another program")
         << QByteArray("EBUSY") << false
         << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニ"
