@@ -1,8 +1,8 @@
 // A stand-in for pkexec whose user has just authenticated, for the tests alone: pkexec HELPER PORT.
-// The test that uses it installs a copy setuid root in a folder of its own, beside a kernel device
-// tree ("sys") in which the simulated device's pseudo-terminal is a USB serial port; the machine's
-// own tree says it is none, so the real helper would rightly refuse it. It then does what the
-// helper does, with the helper's own checks and change, for the user who ran it, and exits as
+// The test that uses it installs a copy setuid root in a folder of its own, beside a device folder
+// ("dev") that holds the simulated device's port and a kernel device tree ("sys") in which that
+// port is a USB serial port; the machine's own /dev and /sys cannot show one. It then does what
+// the helper does, with the helper's own checks and change, for the user who ran it, and exits as
 // pkexec would: with the helper's status, or 127 when HELPER is not a program.
 
 #include "portaccess/grantportaccess.h"
@@ -28,7 +28,7 @@ int main(int argc, char *argv[]) {
     }
     std::string folder(self, std::size_t(length));
     folder.erase(folder.rfind('/'));
-    const Result result = grantPortAccess(argv[2], ::getuid(), {"/dev", folder + "/sys"});
+    const Result result = grantPortAccess(argv[2], ::getuid(), {folder + "/dev", folder + "/sys"});
     if (result.verdict != Verdict::Granted)
         std::fprintf(stderr, "granting-pkexec: %s\n", result.reason.c_str());
     return static_cast<int>(result.verdict);

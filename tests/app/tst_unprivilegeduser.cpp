@@ -12,11 +12,15 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <acl/libacl.h>
+#include <grp.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +95,7 @@ private Q_SLOTS:
     void updateAsTheUser();
 
 private:
+    bool makePort(const QString &port, const QString &terminal);
     bool makeStandIn(StandIn standIn, const QString &folder, const QString &port);
 };
 
@@ -115,13 +120,27 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup_data() {
         << StandIn::Missing << false
         << "DEBUG: Access to %1 was not asked for: pkexec is not installed (%2). Writing without "
            "it.";
-    // The real helper, run by a pkexec that could not make it root, with the machine's own
-    // device tree: a pseudo-terminal is no USB serial port.
+    // The real helper, run by a pkexec that could not make it root: it knows /dev alone.
     QTest::newRow("helper refuses")
         << StandIn::HelperRefuses << false
-        << "DEBUG: Access to %1 was refused with status 9 (pemora01-grant-port-access: \"%1\" is "
-           "not a USB serial port). Writing without it.";
+        << "DEBUG: Access to %1 was refused with status 5 (pemora01-grant-port-access: \"%1\" is "
+           "not a plain path under /dev). Writing without it.";
     QTest::newRow("port already usable") << StandIn::NotNeeded << true << QString();
+}
+
+// The port as udev makes a USB serial port's node: root's and dialout's, 0660, on a file system
+// that keeps ACLs, which devpts does not. Its number is the simulated device's pseudo-terminal's,
+// but a pseudo-terminal opens through devpts alone: avrdude's preloaded shim opens the terminal
+// once the node's own permissions let avrdude open the node, so the terminal itself is open to
+// all.
+bool TestUnprivilegedUser::makePort(const QString &port, const QString &terminal) {
+    struct stat status {};
+    const group *dialout = ::getgrnam("dialout");
+    return dialout && ::stat(QFile::encodeName(terminal).constData(), &status) == 0 &&
+           ::chmod(QFile::encodeName(terminal).constData(), 0666) == 0 &&
+           QDir().mkpath(QFileInfo(port).path()) &&
+           ::mknod(QFile::encodeName(port).constData(), S_IFCHR | 0660, status.st_rdev) == 0 &&
+           ::chown(QFile::encodeName(port).constData(), 0, dialout->gr_gid) == 0;
 }
 
 bool TestUnprivilegedUser::makeStandIn(StandIn standIn, const QString &folder,
@@ -132,7 +151,8 @@ bool TestUnprivilegedUser::makeStandIn(StandIn standIn, const QString &folder,
     };
     switch (standIn) {
     case StandIn::Grants: {
-        // setuid root, as pkexec is; beside it the device tree in which the port is a USB one.
+        // setuid root, as pkexec is; beside it the device folder and the device tree in which
+        // the port is a USB one.
         struct stat status {};
         return QFile::copy(QStringLiteral(GRANTING_PKEXEC), pkexec) &&
                ::chown(QFile::encodeName(pkexec).constData(), 0, 0) == 0 &&
@@ -154,7 +174,7 @@ bool TestUnprivilegedUser::makeStandIn(StandIn standIn, const QString &folder,
         return true;
     case StandIn::NotNeeded: {
         // Asking when the port is usable is a fault; the run then fails on the console's line.
-        acl_t acl = acl_from_text("u::rw-,u:65534:rw-,g::-w-,m::rw-,o::---");
+        acl_t acl = acl_from_text("u::rw-,u:65534:rw-,g::rw-,m::rw-,o::---");
         const bool usable =
             acl && acl_set_file(QFile::encodeName(port).constData(), ACL_TYPE_ACCESS, acl) == 0;
         acl_free(acl);
@@ -178,7 +198,8 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     QVERIFY(QDir().mkpath(home) && giveUserTheFolder(home));
     SimDevice device(SimDevice::Mode::Normal);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
-    const QString port = device.portPath();
+    const QString port = scratch.filePath(QStringLiteral("dev/ttyACM0"));
+    QVERIFY(makePort(port, device.portPath()));
     QVERIFY(makeStandIn(standIn, scratch.path(), port));
     const QString pkexec = scratch.filePath(QStringLiteral("pkexec"));
     const QString firmwareCopy = home + QStringLiteral("/firmware.hex");
@@ -193,6 +214,8 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     environment.insert(QString::fromLatin1(preloadVariable),
                        device.avrdudeEnvironment().value(QStringLiteral("LD_PRELOAD")));
     environment.insert(QString::fromLatin1(firmwareVariable), firmwareCopy);
+    environment.insert(QStringLiteral("PTYSHIM_PORT_NODE"), port);
+    environment.insert(QStringLiteral("PTYSHIM_PORT_TERMINAL"), device.portPath());
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -201,15 +224,24 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
                    QStringLiteral("--regid=%1").arg(userGroup), QStringLiteral("--clear-groups"),
                    QStringLiteral("--"), QCoreApplication::applicationFilePath(),
                    QStringLiteral("updateAsTheUser")});
-    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 120000);
+    const bool ended =
+        QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
     const QString output = QString::fromLocal8Bit(program.readAll());
 
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             qPrintable(output));
+    // The program's own account, whole, when it did not get through.
+    if (!ended || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+        qInfo().noquote() << output;
+    QVERIFY(ended);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
     const QStringList lines = output.split(u'\n');
     const QStringList asked = lines.filter(QStringLiteral("DEBUG: Access to"));
-    QCOMPARE(asked,
-             accessLine.isEmpty() ? QStringList() : QStringList{accessLine.arg(port, pkexec)});
+    accessLine.replace(QStringLiteral("%1"), port).replace(QStringLiteral("%2"), pkexec);
+    QCOMPARE(asked, accessLine.isEmpty() ? QStringList() : QStringList{accessLine});
     QCOMPARE(userPermissions(port), standIn == StandIn::Grants || standIn == StandIn::NotNeeded
                                         ? ACL_READ | ACL_WRITE
                                         : -1);
@@ -240,12 +272,16 @@ void TestUnprivilegedUser::updateAsTheUser() {
     if (QTest::currentTestFailed())
         return;
     driver.press("nextButton");
+    QTRY_COMPARE(driver.shownTitle(), QStringLiteral("書き込み中"));
 
     if (!succeeds) {
         QTRY_VERIFY_WITH_TIMEOUT(driver.button("backButton")->isEnabled(), 60000);
         QCOMPARE(driver.shownTitle(), QStringLiteral("書き込み失敗"));
         QVERIFY(driver.flow().writer().log().contains(QStringLiteral("Permission denied")));
-        QCOMPARE(driver.state().writeHint, test::permissionHint(QStringLiteral("tty")));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(port).constData(), &status), 0);
+        QCOMPARE(driver.state().writeHint, test::permissionHintForPortOf(QString::fromLocal8Bit(
+                                               ::getgrgid(status.st_gid)->gr_name)));
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(driver.button("nextButton")->isEnabled(), 60000);

@@ -3,12 +3,14 @@
 #include "taskoutcome.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
 #include <memory>
+#include <optional>
 #include <sys/acl.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace pemora;
 using test::runToEnd;
@@ -18,8 +20,32 @@ Q_DECLARE_METATYPE(pemora::PortAccessAnswer)
 
 namespace {
 
-// The user the permission checks run as, by effective id, when the test runs as root.
+// The user and group the permission checks run as, by effective ids, when the test runs as root.
 constexpr uid_t otherUser = 65534;
+constexpr gid_t otherGroup = 65534;
+
+// Acts as the other user, in no group of root's, while it lives; root again when it goes.
+class ActingAsOtherUser {
+public:
+    ActingAsOtherUser() : m_groups(::getgroups(0, nullptr)) {
+        m_groups.resize(::getgroups(int(m_groups.size()), m_groups.data()));
+        m_acting =
+            ::setgroups(0, nullptr) == 0 && ::setegid(otherGroup) == 0 && ::seteuid(otherUser) == 0;
+    }
+    ~ActingAsOtherUser() {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0 ||
+            ::setgroups(m_groups.size(), m_groups.data()) != 0)
+            qFatal("could not become root again");
+    }
+    ActingAsOtherUser(const ActingAsOtherUser &) = delete;
+    ActingAsOtherUser &operator=(const ActingAsOtherUser &) = delete;
+
+    bool acting() const { return m_acting; }
+
+private:
+    std::vector<gid_t> m_groups;
+    bool m_acting = false;
+};
 
 // A path pkexec stand-ins receive as the helper; never run.
 const QString helper = QStringLiteral("/usr/libexec/pemora01-updater/pemora01-grant-port-access");
@@ -49,9 +75,9 @@ void TestPortAccessRequest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // Other users may look inside, so that only the files' own permissions decide.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadOther |
-                                                     QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
 void TestPortAccessRequest::permission_data() {
@@ -87,11 +113,14 @@ void TestPortAccessRequest::permission() {
         QCOMPARE(set, 0);
     }
 
-    QCOMPARE(::seteuid(otherUser), 0);
-    const auto backToRoot = qScopeGuard([] { QCOMPARE(::seteuid(0), 0); });
-    const PortPermission judged = portPermission(port);
-    QCOMPARE(::seteuid(0), 0);
-    QCOMPARE(judged, permission);
+    std::optional<PortPermission> judged;
+    {
+        const ActingAsOtherUser asOtherUser;
+        if (asOtherUser.acting())
+            judged = portPermission(port);
+    }
+    QVERIFY(judged);
+    QCOMPARE(*judged, permission);
 }
 
 void TestPortAccessRequest::answers_data() {

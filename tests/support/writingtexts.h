@@ -32,6 +32,11 @@ inline const QString rootPortPermissionHint = QStringLiteral(
     "ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き込みの前に認証ダイアロ"
     "グが開きます。管理者のパスワードを入力すると、このポートを使えるようになります。ダイアログが"
     "開かないときは、このコンピューターの管理者に相談してください。");
+// The permission hint for a port owned by group, as a test that cannot choose the group expects
+// it: a pseudo-terminal belongs to tty, or to root where devpts is mounted without gid=5.
+inline QString permissionHintForPortOf(const QString &group) {
+    return group == QStringLiteral("root") ? rootPortPermissionHint : permissionHint(group);
+}
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 
 } // namespace pemora::test
