@@ -180,32 +180,39 @@ stat -c '%U:%G %A %n' "$helper"
 [ "$(stat -c %U:%G "$helper")" = root:root ] && [ -z "$(find "$helper" -perm /022)" ] ||
     { echo "the port access helper is not root's alone"; exit 1; }
 # polkit's own view of the installed action, from a polkitd on a system bus of this check's own
-# (the chroot runs no system bus).
+# (the chroot runs none) at the standard address, which the setuid pkexec insists on.
 bus=$(mktemp -d)
-chmod 755 "$bus" # polkitd joins the bus as its own user
+mkdir -p /run/dbus
+rm -f /run/dbus/system_bus_socket
 cat >"$bus/bus.conf" <<CONF
 <busconfig>
   <type>system</type>
-  <listen>unix:path=$bus/socket</listen>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
   <policy context="default">
     <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
   </policy>
 </busconfig>
 CONF
 dbus-daemon --config-file="$bus/bus.conf" --fork --print-pid >"$bus/dbus.pid"
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$bus/socket
 /usr/lib/polkit-1/polkitd --no-debug >"$bus/polkitd.log" 2>&1 &
 polkitd=$!
 action=jp.pemora.Pemora01Updater.grant-port-access
 for _ in $(seq 100); do pkaction --action-id "$action" >/dev/null 2>&1 && break; sleep 0.1; done
 action_status=0
 pkaction --action-id "$action" --verbose | tee "$bus/action" || action_status=$?
+# The real pkexec for a user outside any login session, as the program runs it (no terminal): no
+# dialog, "Not authorized", 127, which the program reports and writes on.
+pkexec_status=0
+setpriv --reuid=65534 --regid=65534 --clear-groups pkexec "$helper" /dev/null </dev/null \
+    2>"$bus/pkexec.log" || pkexec_status=$?
+echo "pkexec for nobody without a session: status $pkexec_status, $(head -1 "$bus/pkexec.log")"
 kill "$polkitd" "$(cat "$bus/dbus.pid")"
-unset DBUS_SYSTEM_BUS_ADDRESS
 [ "$action_status" -eq 0 ] || { cat "$bus/polkitd.log"; echo "polkit does not know $action"; exit 1; }
 grep -q "implicit active: *auth_admin_keep" "$bus/action" &&
     grep -qF "org.freedesktop.policykit.exec.path -> $helper" "$bus/action" ||
     { echo "the polkit action does not ask an administrator for $helper"; exit 1; }
+[ "$pkexec_status" -eq 127 ] && grep -q "Not authorized" "$bus/pkexec.log" ||
+    { echo "pkexec did not refuse nobody with 127"; exit 1; }
 rm -rf "$bus"
 scratch=$(mktemp -d)
 mkdir -m 0700 "$scratch/runtime"

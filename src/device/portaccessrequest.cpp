@@ -64,7 +64,7 @@ void PortAccessRequest::setPrograms(const QString &pkexec, const QString &helper
     m_helper = helper;
 }
 
-QCoro::Task<PortAccessResult> PortAccessRequest::ask(const QString &port) const {
+QCoro::Task<PortAccessResult> PortAccessRequest::ask(QString port) const {
     if (!QFileInfo(m_pkexec).isExecutable())
         co_return PortAccessResult{PortAccessAnswer::PkexecMissing, 0, m_pkexec};
     // Everything the run needs lives in this frame, so that the request may go meanwhile.

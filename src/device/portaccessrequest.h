@@ -51,7 +51,7 @@ public:
 
     // Runs pkexec with the helper and the port and completes once it has ended, however long
     // the user takes over the dialog. The request object may go meanwhile.
-    QCoro::Task<PortAccessResult> ask(const QString &port) const;
+    QCoro::Task<PortAccessResult> ask(QString port) const;
 
 private:
     QString m_pkexec;

@@ -172,7 +172,7 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     co_return outcome;
 }
 
-QCoro::Task<> FirmwareWriter::askForPortAccessWhenDenied(const QString &port) {
+QCoro::Task<> FirmwareWriter::askForPortAccessWhenDenied(QString port) {
     if (portPermission(port) != PortPermission::Denied)
         co_return;
     // The writer may be gone once the user has answered; the line needs nothing of it.

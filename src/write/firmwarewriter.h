@@ -79,7 +79,7 @@ private:
     QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile);
     // Asks for access when this user may not open the port, so that the desktop's dialog can
     // spare a new login; whatever the answer, the write goes on.
-    QCoro::Task<> askForPortAccessWhenDenied(const QString &port);
+    QCoro::Task<> askForPortAccessWhenDenied(QString port);
     WriteOutcome endEarly(const QString &reason);
 
     Staging &m_staging;
