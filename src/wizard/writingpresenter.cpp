@@ -15,7 +15,7 @@ constexpr double progressMarkStep = 0.01;
 
 // The group most distributions give the serial ports when the owner cannot be read.
 const QString usualPortGroup = QStringLiteral("dialout");
-// Whose members may do what root's group may; never a group to join for a port.
+// Joining root's group gives far more than a serial port: never advised.
 const QString rootGroup = QStringLiteral("root");
 
 QString failureMessageFor(AvrdudeResult result) {
