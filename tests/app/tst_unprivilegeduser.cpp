@@ -1,4 +1,3 @@
-#include "device/portaccessrequest.h"
 #include "fakesysfs.h"
 #include "intelhex.h"
 #include "payload/workdirectory.h"
@@ -83,8 +82,8 @@ Q_DECLARE_METATYPE(StandIn)
 
 // The whole update run by a user who may not open the device's port (not in its group), as a new
 // Debian user is: the program asks through pkexec for access, and the write goes on whatever the
-// answer. The simulated device is started as root, so that its pseudo-terminal is root's; the
-// program runs as nobody (setpriv), in this test program started again for updateAsTheUser.
+// answer. Root starts the simulated device and makes its port (makePort); the program runs as
+// nobody (setpriv), in this test program started again for updateAsTheUser.
 class TestUnprivilegedUser : public QObject {
     Q_OBJECT
 
