@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev
     libssl-dev openssl
     libserialport-dev libserialport0
+    libacl1-dev
     avrdude
     fonts-noto-cjk
     # For the tests: a private bus for the stand-in login manager, the validators of the launcher

@@ -164,7 +164,8 @@ ctest_at=$(mark ctest "$finished")
 rm -f "$phase_marks"
 
 # The package as the README makes it, installed with apt so that its Depends must resolve here,
-# then the installed program on the offscreen platform, as the package test starts it. It is
+# the port access helper's owner and mode and polkit's view of its action, then the installed
+# program on the offscreen platform, as the package test starts it. It is
 # removed again so that the next run installs its own build, not "already the newest version".
 package_check=$(
     cat <<'EOF'
@@ -173,6 +174,46 @@ rm -f pemora01-updater_*.deb
 cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 dpkg --purge pemora01-updater >/dev/null
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pemora01-updater_*.deb
+# The port access helper runs as root: root's, and writable by nobody else.
+helper=/usr/libexec/pemora01-updater/pemora01-grant-port-access
+stat -c '%U:%G %A %n' "$helper"
+[ "$(stat -c %U:%G "$helper")" = root:root ] && [ -z "$(find "$helper" -perm /022)" ] ||
+    { echo "the port access helper is not root's alone"; exit 1; }
+# polkit's own view of the installed action, from a polkitd on a system bus of this check's own
+# (the chroot runs none) at the standard address, which the setuid pkexec insists on.
+bus=$(mktemp -d)
+mkdir -p /run/dbus
+rm -f /run/dbus/system_bus_socket
+cat >"$bus/bus.conf" <<CONF
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$bus/bus.conf" --fork --print-pid >"$bus/dbus.pid"
+/usr/lib/polkit-1/polkitd --no-debug >"$bus/polkitd.log" 2>&1 &
+polkitd=$!
+action=jp.pemora.Pemora01Updater.grant-port-access
+for _ in $(seq 100); do pkaction --action-id "$action" >/dev/null 2>&1 && break; sleep 0.1; done
+action_status=0
+pkaction --action-id "$action" --verbose | tee "$bus/action" || action_status=$?
+# The real pkexec for a user outside any login session, as the program runs it (no terminal): no
+# dialog, "Not authorized", 127, which the program reports and writes on.
+pkexec_status=0
+setpriv --reuid=65534 --regid=65534 --clear-groups pkexec "$helper" /dev/null </dev/null \
+    2>"$bus/pkexec.log" || pkexec_status=$?
+echo "pkexec for nobody without a session: status $pkexec_status, $(head -1 "$bus/pkexec.log")"
+kill "$polkitd" "$(cat "$bus/dbus.pid")"
+[ "$action_status" -eq 0 ] || { cat "$bus/polkitd.log"; echo "polkit does not know $action"; exit 1; }
+grep -q "implicit active: *auth_admin_keep" "$bus/action" &&
+    grep -qF "org.freedesktop.policykit.exec.path -> $helper" "$bus/action" ||
+    { echo "the polkit action does not ask an administrator for $helper"; exit 1; }
+[ "$pkexec_status" -eq 127 ] && grep -q "Not authorized" "$bus/pkexec.log" ||
+    { echo "pkexec did not refuse nobody with 127"; exit 1; }
+rm -rf "$bus"
 scratch=$(mktemp -d)
 mkdir -m 0700 "$scratch/runtime"
 status=0

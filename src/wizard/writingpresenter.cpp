@@ -15,6 +15,8 @@ constexpr double progressMarkStep = 0.01;
 
 // The group most distributions give the serial ports when the owner cannot be read.
 const QString usualPortGroup = QStringLiteral("dialout");
+// Joining root's group gives far more than a serial port: never advised.
+const QString rootGroup = QStringLiteral("root");
 
 QString failureMessageFor(AvrdudeResult result) {
     using namespace writingtexts;
@@ -131,6 +133,8 @@ void WritingPresenter::showVerdict(const WriteOutcome &outcome) {
 QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) {
     switch (cause) {
     case FailureCause::PortPermissionDenied:
+        if (portGroup == rootGroup)
+            return writingtexts::rootPortPermissionHint;
         return writingtexts::permissionHint.arg(portGroup.isEmpty() ? usualPortGroup : portGroup);
     case FailureCause::PortBusy:
         return writingtexts::busyHint;

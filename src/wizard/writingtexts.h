@@ -55,10 +55,20 @@ inline const QString openReportFolder = QStringLiteral("フォルダを開く");
 // What a screen reader says of the button, which alone would not say which folder.
 inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダを開く");
 
-// The hints for a port that avrdude could not use; %1 is the group that may open the port.
-inline const QString permissionHint = QStringLiteral(
-    "ヒント: シリアルポートを開く権限がありません。ユーザーを %1 グループに追加し（sudo usermod "
-    "-aG %1 $USER）、ログインし直してから、もう一度お試しください。");
+// The hints for a port that avrdude could not use. The next write asks for the port through the
+// desktop's authentication dialog, which is the quick way; joining the port's group (%1) is the
+// lasting one. A port of the root group gets no advice to join it: that would make the user an
+// administrator of everything root's group may touch.
+inline const QString permissionDialogAdvice = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き込みの前に認証ダイ"
+    "アログが開きます。管理者のパスワードを入力すると、このポートを使えるようになります。");
+inline const QString permissionHint =
+    permissionDialogAdvice +
+    QStringLiteral("ダイアログが開かないときや、毎回の認証を省くには、ユーザーを %1 グループに追加"
+                   "し（sudo usermod -aG %1 $USER）、ログインし直してください。");
+inline const QString rootPortPermissionHint =
+    permissionDialogAdvice +
+    QStringLiteral("ダイアログが開かないときは、このコンピューターの管理者に相談してください。");
 inline const QString busyHint = QStringLiteral(
     "ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニターなど、ポートを使う"
     "アプリケーションを閉じてから、もう一度お試しください。");

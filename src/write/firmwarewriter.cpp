@@ -35,6 +35,30 @@ QString clearName(const QString &assetName, const QString &extension) {
     return name;
 }
 
+// The console's account of asking for access to the port.
+QString portAccessLine(const QString &port, const PortAccessResult &result) {
+    switch (result.answer) {
+    case PortAccessAnswer::Granted:
+        return QStringLiteral("Access to %1 was granted through pkexec.").arg(port);
+    case PortAccessAnswer::Cancelled:
+        return QStringLiteral("Access to %1 was not granted: the authentication dialog was "
+                              "dismissed. Writing without it.")
+            .arg(port);
+    case PortAccessAnswer::NotAuthorized:
+        return QStringLiteral("Access to %1 was not granted: no authentication agent answered or "
+                              "the authorization was refused (pkexec: %2). Writing without it.")
+            .arg(port, result.message);
+    case PortAccessAnswer::PkexecMissing:
+        return QStringLiteral("Access to %1 was not asked for: pkexec is not installed (%2). "
+                              "Writing without it.")
+            .arg(port, result.message);
+    case PortAccessAnswer::HelperRefused:
+        return QStringLiteral("Access to %1 was refused with status %2 (%3). Writing without it.")
+            .arg(port, QString::number(result.exitStatus), result.message);
+    }
+    return {};
+}
+
 } // namespace
 
 FirmwareWriter::FirmwareWriter(Staging &staging, QObject *parent)
@@ -106,6 +130,8 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
 QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
                                                      const QString &firmwareFile) {
     const QPointer<FirmwareWriter> self(this);
+    co_await askForPortAccessWhenDenied(port);
+    throwIfGone(self);
     ShellProcess shell(workDirectory() + QStringLiteral("avrdude/"));
     const QStringList makeRunnable{QStringLiteral("chmod"), QStringLiteral("+x"),
                                    QStringLiteral("./avrdude")};
@@ -162,6 +188,14 @@ WriteOutcome FirmwareWriter::endWithoutPlaceToRunPrograms() {
                  cache.isEmpty() ? QStringLiteral("(none: no home directory)") : cache));
     outcome.ending = WriteOutcome::Ending::NoPlaceToRunPrograms;
     return outcome;
+}
+
+QCoro::Task<> FirmwareWriter::askForPortAccessWhenDenied(QString port) {
+    if (portPermission(port) != PortPermission::Denied)
+        co_return;
+    // The writer may be gone once the user has answered; the line needs nothing of it.
+    const PortAccessResult result = co_await m_portAccess.ask(port);
+    debugLine(portAccessLine(port, result));
 }
 
 WriteOutcome FirmwareWriter::endEarly(const QString &reason) {

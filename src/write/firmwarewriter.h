@@ -2,6 +2,7 @@
 
 #include "common/logtext.h"
 #include "device/avrdudeoutput.h"
+#include "device/portaccessrequest.h"
 #include "writeoutcome.h"
 
 #include <QCoroTask>
@@ -62,6 +63,9 @@ public:
     // a login manager of their own.
     void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 
+    // How the write asks for a port this user may not open. Tests point it at stand-ins.
+    PortAccessRequest &portAccess() { return m_portAccess; }
+
 Q_SIGNALS:
     // A write begins; the log is empty again.
     void started();
@@ -76,6 +80,9 @@ private:
     // The write proper; throws what ends it early.
     QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port);
     QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile);
+    // Asks for access when this user may not open the port, so that the desktop's dialog can
+    // spare a new login; whatever the answer, the write goes on.
+    QCoro::Task<> askForPortAccessWhenDenied(QString port);
     WriteOutcome endEarly(const QString &reason);
     WriteOutcome endWithoutPlaceToRunPrograms();
 
@@ -87,6 +94,7 @@ private:
     // Shared, so that a write waiting for the login manager keeps it even when the writer goes
     // meanwhile.
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;
+    PortAccessRequest m_portAccess;
 };
 
 } // namespace pemora

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, unpacks it into a scratch root and checks what it
-# installs, what it depends on and that the installed program starts.
+# installs (the port access helper and its polkit action among it), what it depends on and that the
+# installed program starts.
 # Usage: install-package.sh <build dir> <app id> <shipped avrdude>
 set -euo pipefail
 build_dir=$1
@@ -18,6 +19,8 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 
 fail() { echo "FAIL: $*"; exit 1; }
+helper=usr/libexec/pemora01-updater/pemora01-grant-port-access
+policy=usr/share/polkit-1/actions/$app_id.grant-port-access.policy
 
 for file in usr/bin/pemora01-updater \
     "usr/share/applications/$app_id.desktop" \
@@ -25,20 +28,40 @@ for file in usr/bin/pemora01-updater \
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
     "usr/share/icons/hicolor/48x48/apps/$app_id.png" \
     "usr/share/icons/hicolor/128x128/apps/$app_id.png" \
-    "usr/share/icons/hicolor/256x256/apps/$app_id.png"; do
+    "usr/share/icons/hicolor/256x256/apps/$app_id.png" \
+    "$helper" "$policy"; do
     [ -s "$root/$file" ] || fail "the package does not install $file"
 done
 [ -x "$root/usr/bin/pemora01-updater" ] || fail "the program is not executable"
+
+# The helper runs as root: root's, and writable by root alone.
+helper_entry=$(dpkg-deb -c "$deb" | awk -v path="./$helper" '$6 == path')
+echo "$helper_entry"
+[[ $helper_entry == "-rwxr-xr-x root/root "* ]] || fail "$helper is not root's with mode 0755"
+# The polkit action names the installed helper and asks for an administrator in the active
+# session only.
+grep -qF "<annotate key=\"org.freedesktop.policykit.exec.path\">/$helper</annotate>" "$root/$policy" ||
+    fail "the polkit action does not name /$helper"
+for default in "<allow_any>no</allow_any>" "<allow_inactive>no</allow_inactive>" \
+    "<allow_active>auth_admin_keep</allow_active>"; do
+    grep -qF "$default" "$root/$policy" || fail "the polkit action lacks $default"
+done
+[ "$(grep -c '<message' "$root/$policy")" -eq 2 ] || fail "the polkit action lacks its two messages"
 
 # Every library the program and its avrdude link directly, and the libserialport it loads at
 # run time, must come from a package the package depends on.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 depended=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | sort -u)
+# pkexec, which the program runs by its path, and libacl1, which the helper links.
+for package in pkexec libacl1; do
+    grep -qxF "$package" <<<"$depended" || fail "$package is not in Depends"
+done
 libraries() {
     objdump -p "$1" | awk '$1 == "NEEDED" { print $2 }'
 }
-needed=$( (libraries "$root/usr/bin/pemora01-updater"; libraries "$avrdude"; echo libserialport.so.0) | sort -u)
+needed=$( (libraries "$root/usr/bin/pemora01-updater"; libraries "$root/$helper"; libraries "$avrdude"
+    echo libserialport.so.0) | sort -u)
 for library in $needed; do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { found = $NF } END { print found }')
     [ -n "$path" ] || fail "$library is not installed on this machine"

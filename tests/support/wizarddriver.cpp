@@ -43,11 +43,28 @@ void WizardDriver::press(const char *name) const {
 
 void WizardDriver::plugIn(sim::SimDevice &device) const {
     QVERIFY2(device.start(), qPrintable(device.errorString()));
-    const QProcessEnvironment environment = device.avrdudeEnvironment();
+    plugIn(device.portPath(), device.avrdudeEnvironment());
+}
+
+void WizardDriver::plugIn(const QString &port,
+                          const QProcessEnvironment &avrdudeEnvironment) const {
     for (const QString &name :
          {QStringLiteral("LD_PRELOAD"), QStringLiteral("PTYSHIM_UNPLUG_MARKER")})
-        qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
-    m_ports.setPorts({QStringLiteral("/dev/ttyS0"), device.portPath()});
+        qputenv(name.toUtf8().constData(), avrdudeEnvironment.value(name).toUtf8());
+    m_ports.setPorts({QStringLiteral("/dev/ttyS0"), port});
+}
+
+void WizardDriver::runToTheDetectedPort(const QString &port,
+                                        const QProcessEnvironment &avrdudeEnvironment) const {
+    m_ports.setPorts({QStringLiteral("/dev/ttyS0")});
+    QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+    press("nextButton");
+    QTRY_COMPARE(shownTitle(), QStringLiteral("準備"));
+    press("nextButton");
+    QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+    plugIn(port, avrdudeEnvironment);
+    press("nextButton");
+    QTRY_COMPARE(shownTitle(), QStringLiteral("検出成功"));
 }
 
 void WizardDriver::runToTheDetectedDevice(sim::SimDevice &device, Plug plug) const {

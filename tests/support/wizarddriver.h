@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 class QAbstractButton;
@@ -40,8 +41,15 @@ public:
     // environment (the preloaded pseudo-terminal shim) is exported, so avrdude inherits it.
     void runToTheDetectedDevice(pemora::sim::SimDevice &device, Plug plug = Plug::WhenAsked) const;
 
+    // The same with a device already running, which another process may have started: port
+    // appears as the new port, and avrdude gets the preloaded shim of avrdudeEnvironment.
+    void runToTheDetectedPort(const QString &port,
+                              const QProcessEnvironment &avrdudeEnvironment) const;
+
 private:
+    // The device appears: started, and listed with the ports before.
     void plugIn(pemora::sim::SimDevice &device) const;
+    void plugIn(const QString &port, const QProcessEnvironment &avrdudeEnvironment) const;
 
     QWidget &m_window;
     FakePorts &m_ports;

@@ -121,20 +121,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hint");
 
         QTest::newRow("no permission, port of dialout")
-            << FailureCause::PortPermissionDenied << "dialout"
-            << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを dialout "
-                              "グループに追加し（sudo usermod -aG dialout $USER）、ログインし直し"
-                              "てから、もう一度お試しください。");
+            << FailureCause::PortPermissionDenied << "dialout" << permissionHint("dialout");
         QTest::newRow("no permission, port of uucp")
-            << FailureCause::PortPermissionDenied << "uucp"
-            << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを uucp "
-                              "グループに追加し（sudo usermod -aG uucp $USER）、ログインし直して"
-                              "から、もう一度お試しください。");
+            << FailureCause::PortPermissionDenied << "uucp" << permissionHint("uucp");
         QTest::newRow("no permission, group unknown")
-            << FailureCause::PortPermissionDenied << QString()
-            << QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを dialout "
-                              "グループに追加し（sudo usermod -aG dialout $USER）、ログインし直し"
-                              "てから、もう一度お試しください。");
+            << FailureCause::PortPermissionDenied << QString() << permissionHint("dialout");
+        // Joining root's group would hand the user far more than the port.
+        QTest::newRow("no permission, port of root")
+            << FailureCause::PortPermissionDenied << "root" << rootPortPermissionHint;
+        // Only the group named exactly "root" is left out.
+        QTest::newRow("no permission, port of a group named like root")
+            << FailureCause::PortPermissionDenied << "rootless" << permissionHint("rootless");
         QTest::newRow("port busy")
             << FailureCause::PortBusy << "dialout"
             << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアル"

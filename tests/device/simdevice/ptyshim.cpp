@@ -3,7 +3,11 @@
 // PTYSHIM_UNPLUG_MARKER exists every read, write and ioctl on the port fails with EIO, which is
 // what an unplugged USB serial device gives. When PTYSHIM_OPEN_ERROR names EACCES or EBUSY,
 // opening the port fails with that error, as it does for a user outside the port's group or for
-// a port another program holds.
+// a port another program holds. When PTYSHIM_PORT_NODE names a device node and
+// PTYSHIM_PORT_TERMINAL a pseudo-terminal, opening the node opens the terminal once the node's own
+// permissions allow it: a test's port can then carry an ACL, which the pseudo-terminal's devpts
+// keeps none of, while avrdude talks to the simulated device (a pseudo-terminal opens through
+// devpts alone).
 
 #include <cerrno>
 #include <cstdarg>
@@ -51,12 +55,24 @@ int openError(const char *path) {
     return 0;
 }
 
+// The pseudo-terminal that stands behind the port node at path; none for any other path.
+const char *terminalBehind(const char *path) {
+    const char *node = std::getenv("PTYSHIM_PORT_NODE");
+    const char *terminal = std::getenv("PTYSHIM_PORT_TERMINAL");
+    return node && terminal && std::strcmp(path, node) == 0 ? terminal : nullptr;
+}
+
 template <typename Open>
 int openPort(Open realOpen, const char *path, int flags, va_list arguments) {
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
     if (const int error = openError(path)) {
         errno = error;
         return -1;
+    }
+    if (const char *terminal = terminalBehind(path)) {
+        if (access(path, R_OK | W_OK) != 0)
+            return -1;
+        return realOpen(terminal, flags, mode);
     }
     return realOpen(path, flags, mode);
 }

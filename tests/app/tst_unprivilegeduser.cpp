@@ -1,0 +1,295 @@
+#include "fakesysfs.h"
+#include "intelhex.h"
+#include "payload/workdirectory.h"
+#include "programfixture.h"
+#include "scriptfile.h"
+#include "simdevice.h"
+#include "wizard/wizardflow.h"
+#include "wizarddriver.h"
+#include "write/firmwarewriter.h"
+#include "writingtexts.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <acl/libacl.h>
+#include <grp.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pemora;
+using sim::SimDevice;
+
+namespace {
+
+// The user the program runs as: nobody, in no group that owns a serial port.
+constexpr uid_t user = 65534;
+constexpr gid_t userGroup = 65534;
+
+// What the side run as root tells the side run as the user.
+constexpr char portVariable[] = "PEMORA_TEST_PORT";
+constexpr char pkexecVariable[] = "PEMORA_TEST_PKEXEC";
+constexpr char succeedsVariable[] = "PEMORA_TEST_SUCCEEDS";
+constexpr char preloadVariable[] = "PEMORA_TEST_AVRDUDE_PRELOAD";
+constexpr char firmwareVariable[] = "PEMORA_TEST_FIRMWARE_COPY";
+
+// What stands in for pkexec.
+enum class StandIn { Grants, Cancels, NoAgent, Missing, HelperRefuses, NotNeeded };
+
+// The permissions the port's ACL gives the user by a named entry; -1 when it names none.
+int userPermissions(const QString &port) {
+    acl_t acl = acl_get_file(QFile::encodeName(port).constData(), ACL_TYPE_ACCESS);
+    int permissions = -1;
+    acl_entry_t entry{};
+    for (int which = ACL_FIRST_ENTRY; acl && acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag{};
+        acl_get_tag_type(entry, &tag);
+        auto *qualifier =
+            static_cast<uid_t *>(tag == ACL_USER ? acl_get_qualifier(entry) : nullptr);
+        if (qualifier && *qualifier == user) {
+            acl_permset_t set{};
+            acl_get_permset(entry, &set);
+            permissions = (acl_get_perm(set, ACL_READ) == 1 ? ACL_READ : 0) |
+                          (acl_get_perm(set, ACL_WRITE) == 1 ? ACL_WRITE : 0);
+        }
+        acl_free(qualifier);
+    }
+    acl_free(acl);
+    return permissions;
+}
+
+bool giveUserTheFolder(const QString &path) {
+    return ::chown(QFile::encodeName(path).constData(), user, userGroup) == 0;
+}
+
+bool openToAll(const QString &path) {
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StandIn)
+
+// The whole update run by a user who may not open the device's port (not in its group), as a new
+// Debian user is: the program asks through pkexec for access, and the write goes on whatever the
+// answer. Root starts the simulated device and makes its port (makePort); the program runs as
+// nobody (setpriv), in this test program started again for updateAsTheUser.
+class TestUnprivilegedUser : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void updateAsAUserOutsideThePortsGroup_data();
+    void updateAsAUserOutsideThePortsGroup();
+    // The side run as the user; skips when not started by the test above.
+    void updateAsTheUser();
+
+private:
+    bool makePort(const QString &port, const QString &terminal);
+    bool makeStandIn(StandIn standIn, const QString &folder, const QString &port);
+};
+
+void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup_data() {
+    QTest::addColumn<StandIn>("standIn");
+    QTest::addColumn<bool>("succeeds");
+    // The console's line on asking; "%1" stands for the port, "%2" for the stand-in's path.
+    QTest::addColumn<QString>("accessLine");
+
+    QTest::newRow("pkexec grants")
+        << StandIn::Grants << true << "DEBUG: Access to %1 was granted through pkexec.";
+    QTest::newRow("dialog dismissed")
+        << StandIn::Cancels << false
+        << "DEBUG: Access to %1 was not granted: the authentication dialog was dismissed. "
+           "Writing without it.";
+    QTest::newRow("no authentication agent")
+        << StandIn::NoAgent << false
+        << "DEBUG: Access to %1 was not granted: no authentication agent answered or the "
+           "authorization was refused (pkexec: Error executing command as another user: No "
+           "authentication agent found.). Writing without it.";
+    QTest::newRow("pkexec missing")
+        << StandIn::Missing << false
+        << "DEBUG: Access to %1 was not asked for: pkexec is not installed (%2). Writing without "
+           "it.";
+    // The real helper, run by a pkexec that could not make it root: it knows /dev alone.
+    QTest::newRow("helper refuses")
+        << StandIn::HelperRefuses << false
+        << "DEBUG: Access to %1 was refused with status 5 (pemora01-grant-port-access: \"%1\" is "
+           "not a plain path under /dev). Writing without it.";
+    QTest::newRow("port already usable") << StandIn::NotNeeded << true << QString();
+}
+
+// The port as udev makes a USB serial port's node: root's and dialout's, 0660, on a file system
+// that keeps ACLs, which devpts does not. Its number is the simulated device's pseudo-terminal's,
+// but a pseudo-terminal opens through devpts alone: avrdude's preloaded shim opens the terminal
+// once the node's own permissions let avrdude open the node, so the terminal itself is open to
+// all.
+bool TestUnprivilegedUser::makePort(const QString &port, const QString &terminal) {
+    struct stat status {};
+    const group *dialout = ::getgrnam("dialout");
+    return dialout && ::stat(QFile::encodeName(terminal).constData(), &status) == 0 &&
+           ::chmod(QFile::encodeName(terminal).constData(), 0666) == 0 &&
+           QDir().mkpath(QFileInfo(port).path()) &&
+           ::mknod(QFile::encodeName(port).constData(), S_IFCHR | 0660, status.st_rdev) == 0 &&
+           ::chown(QFile::encodeName(port).constData(), 0, dialout->gr_gid) == 0;
+}
+
+bool TestUnprivilegedUser::makeStandIn(StandIn standIn, const QString &folder,
+                                       const QString &port) {
+    const QString pkexec = folder + QStringLiteral("/pkexec");
+    const auto script = [&](const QByteArray &body) {
+        return test::writeScript(pkexec, body) && openToAll(pkexec);
+    };
+    switch (standIn) {
+    case StandIn::Grants: {
+        // setuid root, as pkexec is; beside it the device folder and the device tree in which
+        // the port is a USB one.
+        struct stat status {};
+        return QFile::copy(QStringLiteral(GRANTING_PKEXEC), pkexec) &&
+               ::chown(QFile::encodeName(pkexec).constData(), 0, 0) == 0 &&
+               ::chmod(QFile::encodeName(pkexec).constData(), 04755) == 0 &&
+               ::stat(QFile::encodeName(port).constData(), &status) == 0 &&
+               test::FakeSysfs(folder + QStringLiteral("/sys"))
+                   .addUsbSerialPort(status.st_rdev, QStringLiteral("1-1"),
+                                     QStringLiteral("ttyACM0"));
+    }
+    case StandIn::Cancels:
+        return script("echo 'Error executing command as another user: Request dismissed' >&2\n"
+                      "exit 126\n");
+    case StandIn::NoAgent:
+        return script("echo 'Error executing command as another user: No authentication agent "
+                      "found.' >&2\nexit 127\n");
+    case StandIn::HelperRefuses:
+        return script("PKEXEC_UID=$(id -u) exec \"$@\"\n");
+    case StandIn::Missing:
+        return true;
+    case StandIn::NotNeeded: {
+        // Asking when the port is usable is a fault; the run then fails on the console's line.
+        acl_t acl = acl_from_text("u::rw-,u:65534:rw-,g::rw-,m::rw-,o::---");
+        const bool usable =
+            acl && acl_set_file(QFile::encodeName(port).constData(), ACL_TYPE_ACCESS, acl) == 0;
+        acl_free(acl);
+        return usable && script("echo 'asked although the port is usable' >&2\nexit 1\n");
+    }
+    }
+    return false;
+}
+
+void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
+    QFETCH(StandIn, standIn);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, accessLine);
+    if (::geteuid() != 0)
+        QSKIP("running the program as another user needs root");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(openToAll(scratch.path()));
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home) && giveUserTheFolder(home));
+    SimDevice device(SimDevice::Mode::Normal);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    const QString port = scratch.filePath(QStringLiteral("dev/ttyACM0"));
+    QVERIFY(makePort(port, device.portPath()));
+    QVERIFY(makeStandIn(standIn, scratch.path(), port));
+    const QString pkexec = scratch.filePath(QStringLiteral("pkexec"));
+    const QString firmwareCopy = home + QStringLiteral("/firmware.hex");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    environment.insert(QString::fromLatin1(portVariable), port);
+    environment.insert(QString::fromLatin1(pkexecVariable), pkexec);
+    environment.insert(QString::fromLatin1(succeedsVariable), succeeds ? "1" : "0");
+    environment.insert(QString::fromLatin1(preloadVariable),
+                       device.avrdudeEnvironment().value(QStringLiteral("LD_PRELOAD")));
+    environment.insert(QString::fromLatin1(firmwareVariable), firmwareCopy);
+    environment.insert(QStringLiteral("PTYSHIM_PORT_NODE"), port);
+    environment.insert(QStringLiteral("PTYSHIM_PORT_TERMINAL"), device.portPath());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=%1").arg(user),
+                   QStringLiteral("--regid=%1").arg(userGroup), QStringLiteral("--clear-groups"),
+                   QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                   QStringLiteral("updateAsTheUser")});
+    const bool ended =
+        QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(program.readAll());
+
+    // The program's own account, whole, when it did not get through.
+    if (!ended || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+        qInfo().noquote() << output;
+    QVERIFY(ended);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = output.split(u'\n');
+    const QStringList asked = lines.filter(QStringLiteral("DEBUG: Access to"));
+    accessLine.replace(QStringLiteral("%1"), port).replace(QStringLiteral("%2"), pkexec);
+    QCOMPARE(asked, accessLine.isEmpty() ? QStringList() : QStringList{accessLine});
+    QCOMPARE(userPermissions(port), standIn == StandIn::Grants || standIn == StandIn::NotNeeded
+                                        ? ACL_READ | ACL_WRITE
+                                        : -1);
+    if (succeeds) {
+        QFile hex(firmwareCopy);
+        QVERIFY(hex.open(QIODevice::ReadOnly));
+        QCOMPARE(device.flashImage(), sim::intelHexToImage(hex.readAll()));
+        QVERIFY(device.waitForExit(10000));
+    }
+}
+
+void TestUnprivilegedUser::updateAsTheUser() {
+    const QString port = qEnvironmentVariable(portVariable);
+    if (port.isEmpty())
+        QSKIP("runs as another user, started by updateAsAUserOutsideThePortsGroup");
+    const bool succeeds = qEnvironmentVariable(succeedsVariable) == QStringLiteral("1");
+    QCOMPARE(::geteuid(), user);
+
+    ProgramFixture program;
+    QVERIFY(program.start(std::make_unique<QMainWindow>()));
+    QVERIFY(QTest::qWaitForWindowExposed(&program.window()));
+    WizardDriver &driver = program.driver();
+    driver.flow().writer().portAccess().setPrograms(qEnvironmentVariable(pkexecVariable),
+                                                    QStringLiteral(GRANT_PORT_ACCESS_PROGRAM));
+    QProcessEnvironment avrdude;
+    avrdude.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable(preloadVariable));
+    driver.runToTheDetectedPort(port, avrdude);
+    if (QTest::currentTestFailed())
+        return;
+    driver.press("nextButton");
+    QTRY_COMPARE(driver.shownTitle(), QStringLiteral("書き込み中"));
+
+    if (!succeeds) {
+        QTRY_VERIFY_WITH_TIMEOUT(driver.button("backButton")->isEnabled(), 60000);
+        QCOMPARE(driver.shownTitle(), QStringLiteral("書き込み失敗"));
+        QVERIFY(driver.flow().writer().log().contains(QStringLiteral("Permission denied")));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(port).constData(), &status), 0);
+        QCOMPARE(driver.state().writeHint, test::permissionHintForPortOf(QString::fromLocal8Bit(
+                                               ::getgrgid(status.st_gid)->gr_name)));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(driver.button("nextButton")->isEnabled(), 60000);
+    QCOMPARE(driver.shownTitle(), QStringLiteral("書き込み完了"));
+    QVERIFY(QFile::copy(workDirectory() + QStringLiteral("avrdude/Pemora01_V1200.hex"),
+                        qEnvironmentVariable(firmwareVariable)));
+    driver.press("nextButton");
+    QTRY_COMPARE(driver.shownTitle(), QStringLiteral("完了"));
+}
+
+QTEST_MAIN(TestUnprivilegedUser)
+#include "tst_unprivilegeduser.moc"
