@@ -40,6 +40,19 @@ enum class Attempt {
 };
 constexpr int attemptKinds = 4;
 
+enum class Session {
+    // Every way a write ends, in turn: the program ends after each success and starts again.
+    WaysInTurn,
+    // One program through many refused writes, each followed by "戻る", and a last that succeeds.
+    RefusedUntilTheLast,
+};
+
+Attempt attemptOf(Session session, int update, int updates) {
+    if (session == Session::WaysInTurn)
+        return Attempt(update % attemptKinds);
+    return update + 1 < updates ? Attempt::PortBusy : Attempt::Succeeds;
+}
+
 // The number of updates per run: small by default, so that the suite stays fast; the sanitizer
 // run and a hunt for a rare fault ask for more.
 int updatesPerRun() {
@@ -97,6 +110,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Session)
 
 // Many updates in one process, as a long session of a user goes: the real program with the real
 // avrdude on the simulated device, the writes failing in several ways and succeeding in turn, each
@@ -198,12 +213,17 @@ private Q_SLOTS:
         qunsetenv("PTYSHIM_OPEN_ERROR");
     }
 
-    void updatesInTurn_data() {
+    void updates_data() {
+        QTest::addColumn<Session>("session");
         QTest::addColumn<bool>("stalls");
-        QTest::newRow("event loop at full speed") << false;
-        QTest::newRow("event loop held up at random points") << true;
+        QTest::newRow("ways in turn, event loop at full speed") << Session::WaysInTurn << false;
+        QTest::newRow("ways in turn, event loop held up at random points")
+            << Session::WaysInTurn << true;
+        QTest::newRow("refused until the last, event loop held up at random points")
+            << Session::RefusedUntilTheLast << true;
     }
-    void updatesInTurn() {
+    void updates() {
+        QFETCH(Session, session);
         QFETCH(bool, stalls);
         const quint32 seed = runSeed();
         const int updates = updatesPerRun();
@@ -217,7 +237,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         for (int update = 0; update < updates && !QTest::currentTestFailed(); ++update) {
-            runOneUpdate(Attempt(update % attemptKinds));
+            runOneUpdate(attemptOf(session, update, updates));
             if (QTest::currentTestFailed())
                 qInfo("update %d of %d failed", update + 1, updates);
         }
