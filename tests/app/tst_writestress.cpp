@@ -178,7 +178,8 @@ private:
             QVERIFY2(succeeded == (attempt == Attempt::Succeeds),
                      qPrintable(writer().log().text().right(1500)));
         if (attempt == Attempt::PortBusy)
-            QCOMPARE(outcome.avrdude.cause, FailureCause::PortBusy);
+            QVERIFY2(outcome.avrdude.cause == FailureCause::PortBusy,
+                     qPrintable(writer().log().text().right(1500)));
         if (succeeded)
             endTheProgramAndStartAgain();
         else
