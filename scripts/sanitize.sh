@@ -13,6 +13,9 @@ build_dir=${PEMORA_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_init_order=1:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0
+# The write stress test goes through this many updates per run here, more than in the plain suite
+# and still within a few minutes.
+export PEMORA_STRESS_UPDATES=${PEMORA_STRESS_UPDATES:-30}
 
 started=$SECONDS
 PEMORA_BUILD_DIR=$build_dir "$root/scripts/setup.sh" -DPEMORA_SANITIZE=ON

@@ -131,6 +131,23 @@ private Q_SLOTS:
     }
     void cleanup() { m_program.reset(); }
 
+    // At start-up the first page's heading holds the window's focus as soon as the window is
+    // shown, so that it is the first thing to take the focus however early the window becomes
+    // active, and a screen reader begins by reading where the user is.
+    void startUpPutsTheFocusOnTheFirstHeading() {
+        const Spoken firstHeading = heading(QStringLiteral("STEP 1 はじめに"));
+        // A start of its own, looked at before the event loop turns.
+        QVERIFY(m_program->start(std::make_unique<QMainWindow>()));
+        QCOMPARE(spokenOf(m_program->window().focusWidget()), firstHeading);
+
+        m_focusArrivals.clear();
+        m_program->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_program->window()));
+        QTRY_VERIFY(!m_focusArrivals.isEmpty());
+        QCOMPARE(spokenOf(m_focusArrivals.first()), firstHeading);
+        QCOMPARE(focused(), firstHeading);
+    }
+
     void eachPageAndTheVerdictAreAnnounced() {
         expectHeading(heading(QStringLiteral("STEP 1 はじめに")));
         pressByAccessibility("nextButton");

@@ -132,6 +132,11 @@ void WizardView::showEvent(QShowEvent *event) {
         m_flow->requestRefresh();
     }
     QWidget::showEvent(event);
+    // The first heading takes the focus before the window can become active: a window activated
+    // before the event loop turns would otherwise give it to the first control in the tab chain,
+    // and a screen reader would begin there instead of where the user is.
+    if (!m_focusGuided)
+        guideTheFocus(false);
 }
 
 bool WizardView::eventFilter(QObject *watched, QEvent *event) {

@@ -10,6 +10,7 @@
 // devpts alone).
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -38,21 +39,37 @@ bool isPtySlave(int fd) {
     return deviceMajor >= firstPtySlaveMajor && deviceMajor <= lastPtySlaveMajor;
 }
 
+// The settings, read once while the library loads, before the host runs any thread of its own:
+// getenv on every call would race a multi-threaded host that changes its environment (a test
+// program exporting settings for the avrdude it starts next), and a host that changes them later
+// means them for its children, not for itself.
+// The marker's path is copied, as the host may replace the variable's text.
+char unplugMarker[PATH_MAX] = {};
+int wantedOpenError = 0;
+
+__attribute__((constructor)) void readSettings() {
+    if (const char *marker = std::getenv("PTYSHIM_UNPLUG_MARKER"))
+        std::strncpy(unplugMarker, marker, sizeof unplugMarker - 1);
+    const char *wanted = std::getenv("PTYSHIM_OPEN_ERROR");
+    if (wanted && std::strcmp(wanted, "EACCES") == 0)
+        wantedOpenError = EACCES;
+    else if (wanted && std::strcmp(wanted, "EBUSY") == 0)
+        wantedOpenError = EBUSY;
+}
+
 bool isUnplugged(int fd) {
-    const char *marker = std::getenv("PTYSHIM_UNPLUG_MARKER");
-    return marker && *marker && access(marker, F_OK) == 0 && isPtySlave(fd);
+    return unplugMarker[0] && access(unplugMarker, F_OK) == 0 && isPtySlave(fd);
 }
 
 // The error opening the port is to fail with; 0 to open it.
 int openError(const char *path) {
-    const char *wanted = std::getenv("PTYSHIM_OPEN_ERROR");
-    if (!wanted || std::strncmp(path, "/dev/pts/", 9) != 0)
-        return 0;
-    if (std::strcmp(wanted, "EACCES") == 0)
-        return EACCES;
-    if (std::strcmp(wanted, "EBUSY") == 0)
-        return EBUSY;
-    return 0;
+    return std::strncmp(path, "/dev/pts/", 9) == 0 ? wantedOpenError : 0;
+}
+
+// Whether open() was given a mode, as glibc decides it: O_TMPFILE includes O_DIRECTORY, so a
+// plain directory open passes none.
+bool passesMode(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
 // The pseudo-terminal that stands behind the port node at path; none for any other path.
@@ -64,7 +81,7 @@ const char *terminalBehind(const char *path) {
 
 template <typename Open>
 int openPort(Open realOpen, const char *path, int flags, va_list arguments) {
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    const mode_t mode = passesMode(flags) ? va_arg(arguments, mode_t) : 0;
     if (const int error = openError(path)) {
         errno = error;
         return -1;
