@@ -2,8 +2,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace pemora {
+
+// One of avrdude's tries to get in touch with the device ("attempt 3 of 10"), made before anything
+// is written.
+struct SyncAttempt {
+    int number = 0;
+    int of = 0;
+
+    friend bool operator==(const SyncAttempt &, const SyncAttempt &) = default;
+};
 
 // What one chunk of avrdude's error output shows. The markers are looked for in this chunk only:
 // one split across two chunks is not seen, and the cost does not grow with the log.
@@ -16,6 +26,8 @@ struct AvrdudeProgress {
     bool readingStarted = false;
     // "#": a progress mark of the flash write; a chunk with many counts once.
     bool progressMark = false;
+    // The last failed try to reach the device that this chunk tells of, if any.
+    std::optional<SyncAttempt> syncAttempt;
 };
 
 // How an avrdude run ended.
