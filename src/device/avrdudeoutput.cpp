@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <QStringTokenizer>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace pemora {
@@ -99,6 +101,13 @@ AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk) {
     progress.progressMark = progress.text.contains(u'#');
     progress.syncAttempt = lastSyncAttemptIn(progress.text);
     return progress;
+}
+
+bool reportsLostConnection(const QString &log) {
+    return std::any_of(
+        std::begin(knownFailures), std::end(knownFailures), [&log](const auto &known) {
+            return known.second == AvrdudeResult::UsbConnectionLost && log.contains(known.first);
+        });
 }
 
 AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log) {

@@ -64,6 +64,10 @@ QString decodeAvrdudeOutput(const QByteArray &chunk);
 
 AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk);
 
+// Whether the output tells of a connection to the device that failed as a vanished USB serial port
+// fails, whatever the exit status.
+bool reportsLostConnection(const QString &log);
+
 // Judges a finished run from its exit code and its whole error output: the exit code first, then
 // the known failure phrases in a fixed order. Phrases are case-sensitive.
 AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log);

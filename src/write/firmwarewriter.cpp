@@ -164,10 +164,13 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     outcome.exitCode = exitCode;
     outcome.avrdude = classifyAvrdudeRun(exitCode, m_log.text());
     outcome.portGroup = portGroup(port);
-    // avrdude can give up on a vanished port before the watch has waited long enough to be sure;
-    // what it then says (a read error, a failed verification) is only the consequence.
+    // avrdude can give up on a vanished port by itself before the watch has waited long enough to
+    // be sure, and then fails for what follows from it (the flash cannot be read back). The I/O
+    // error makes it the pulled cable: a port can also go just after avrdude has let go of it,
+    // which says nothing about the write.
     if (outcome.ending == WriteOutcome::Ending::AvrdudeExited &&
-        outcome.avrdude.result != AvrdudeResult::Succeeded && portWatch.vanished())
+        outcome.avrdude.result != AvrdudeResult::Succeeded && portWatch.vanished() &&
+        reportsLostConnection(m_log.text()))
         outcome.ending = WriteOutcome::Ending::PortGone;
     if (const QString note = endingNote(outcome, port); !note.isEmpty()) {
         debugLine(note);

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void failureCauses();
     void markersLookAtOneChunk_data();
     void markersLookAtOneChunk();
+    void lostConnection_data();
+    void lostConnection();
     void syncAttempts_data();
     void syncAttempts();
     void bytesAboveAsciiAreReplaced();
@@ -153,6 +155,29 @@ void TestAvrdudeOutput::markersLookAtOneChunk() {
     QCOMPARE(progress.writingStarted, writingStarted);
     QCOMPARE(progress.readingStarted, readingStarted);
     QCOMPARE(progress.progressMark, progressMark);
+}
+
+void TestAvrdudeOutput::lostConnection_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<bool>("lost");
+
+    QTest::newRow("Linux") << "avrdude ser_recv() OS error: unable to read: Input/output error\n"
+                           << true;
+    QTest::newRow("macOS") << "avrdude: ser_recv(): read error: Device not configured\n" << true;
+    QTest::newRow("device does not answer")
+        << "avrdude stk500_recv() error: programmer is not responding\n"
+        << false;
+    QTest::newRow("port missing from the start")
+        << "avrdude OS error: cannot open port /dev/ttyACM0: No such file or directory\n"
+        << false;
+}
+
+// Whatever the exit status: avrdude exits with 1 when the flash cannot be read back afterwards.
+void TestAvrdudeOutput::lostConnection() {
+    QFETCH(QString, log);
+    QFETCH(bool, lost);
+
+    QCOMPARE(reportsLostConnection(log), lost);
 }
 
 void TestAvrdudeOutput::syncAttempts_data() {

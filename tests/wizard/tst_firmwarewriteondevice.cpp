@@ -268,7 +268,7 @@ void TestFirmwareWriteOnDevice::deviceFailingMidWriteEndsTheWrite() {
     QVERIFY(stageForTheWrite());
     SimDevice device(mode);
     QVERIFY2(device.start(), qPrintable(device.errorString()));
-    note = note.arg(device.portPath());
+    note.replace(QStringLiteral("%1"), device.portPath());
     WizardFlow wizard;
     if (silenceBoundMs > 0)
         wizard.writer().setSilenceBound(std::chrono::milliseconds(silenceBoundMs));
@@ -276,8 +276,9 @@ void TestFirmwareWriteOnDevice::deviceFailingMidWriteEndsTheWrite() {
     wizard.update([](WizardState &changed) { changed.nextEnabled = changed.backEnabled = false; });
     const QSet<qint64> before = test::childProcesses();
     QSet<qint64> avrdude;
-    connect(&wizard.writer(), &FirmwareWriter::runningChanged, this, [&](bool running) {
-        if (running)
+    // avrdude runs once it speaks.
+    connect(&wizard.writer(), &FirmwareWriter::progressed, this, [&] {
+        if (avrdude.isEmpty())
             avrdude = test::childProcesses() - before;
     });
     QStringList printed;
