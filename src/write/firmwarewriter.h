@@ -37,8 +37,8 @@ class FirmwareWriter : public QObject {
 
 public:
     // How long avrdude may write nothing before the device is taken for silent. A working write
-    // on the simulated device is never quiet for longer than about 1.2 s (at start-up, while
-    // avrdude reads its configuration and resets the board), and avrdude itself says something
+    // on the simulated device is never quiet for longer than about 1.1 s (at start-up, while
+    // avrdude opens the port and resets the board), and avrdude itself says something at least
     // every 5.5 s while it tries to reach a device; this is well above both.
     static constexpr std::chrono::milliseconds defaultSilenceBound{30000};
 

@@ -5,8 +5,10 @@
 //               [--page-delay-ms N]
 //
 // The first line on standard output is the port path to give avrdude. The flash image is
-// written to --flash-out whenever the host leaves programming mode. The program ends when the
-// host closes the port after using it, or after --idle-timeout-ms without a byte from the host.
+// written to --flash-out whenever the host leaves programming mode. The program ends a second
+// after the host has closed the port after using it (a real device's port stays when a program
+// lets go of it, and the updater watches the port while avrdude ends), or after --idle-timeout-ms
+// without a byte from the host.
 // In disconnect mode it creates --unplug-marker instead of answering page number
 // --unplug-after-pages, then closes the port; the preloaded ptyshim turns the marker into the
 // I/O errors of an unplugged USB serial device. In hangup mode it just closes the port there,
@@ -38,6 +40,9 @@ namespace {
 using pemora::sim::Stk500Bootloader;
 
 enum class Mode { Normal, Silent, Disconnect, Hangup, Stall, Badsync, Corrupt };
+
+// How long the port stays after the host has let go of it.
+constexpr useconds_t portLingerUs = 1000 * 1000;
 
 struct Options {
     Mode mode = Mode::Normal;
@@ -215,8 +220,10 @@ void run(const Options &options) {
         if (received < 0 && errno == EINTR)
             continue;
         // EIO on a master means every slave is closed: the host is gone.
-        if (received <= 0)
+        if (received <= 0) {
+            usleep(portLingerUs);
             return;
+        }
         if (heldSlave >= 0) {
             close(heldSlave);
             heldSlave = -1;
