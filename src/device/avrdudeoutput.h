@@ -64,8 +64,8 @@ QString decodeAvrdudeOutput(const QByteArray &chunk);
 
 AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk);
 
-// Whether the output tells of a connection to the device that failed as a vanished USB serial port
-// fails, whatever the exit status.
+// Whether the output shows the errors of a USB serial port that went away, whatever the exit
+// status.
 bool reportsLostConnection(const QString &log);
 
 // Judges a finished run from its exit code and its whole error output: the exit code first, then
