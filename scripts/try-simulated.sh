@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the updater by hand against the simulated device: the fake libserialport lists the ports,
 # and the simulated ATmega3208 bootloader on a pseudo-terminal answers avrdude. Needs a display.
-# Usage: scripts/try-simulated.sh [normal|silent|disconnect|badsync|corrupt]
+# Usage: scripts/try-simulated.sh [normal|silent|disconnect|hangup|stall|badsync|corrupt]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PEMORA_BUILD_DIR:-$root/build}

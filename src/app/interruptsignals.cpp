@@ -91,8 +91,12 @@ QString InterruptSignals::signalName(int signalNumber) {
 
 void InterruptSignals::readSignals() {
     unsigned char byte = 0;
-    while (::read(m_sockets[1], &byte, 1) == 1)
-        Q_EMIT interrupted(byte);
+    while (::read(m_sockets[1], &byte, 1) == 1) {
+        if (m_armed)
+            Q_EMIT interrupted(byte);
+        else
+            ::raise(byte);
+    }
 }
 
 } // namespace pemora

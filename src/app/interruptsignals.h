@@ -11,7 +11,8 @@ namespace pemora {
 // Turns the requests to end the program that come as signals (SIGTERM from a shutdown or a kill,
 // SIGINT from Ctrl+C, SIGHUP from a closed terminal) into a Qt signal on the event loop, for as
 // long as it is armed; disarmed, they have their usual effect again. A signal that arrived while
-// armed is reported even when the object was disarmed before the event loop got to it.
+// armed but is read only after the object was disarmed (it came as the write ended) is not
+// reported: it is raised again and has its usual effect then.
 //
 // A signal handler may do almost nothing, so it only writes the signal's number into a socket
 // that the event loop watches. One object at a time.

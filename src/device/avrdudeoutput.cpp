@@ -1,6 +1,9 @@
 #include "avrdudeoutput.h"
 
+#include <QRegularExpression>
 #include <QStringTokenizer>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace pemora {
@@ -29,6 +32,20 @@ const std::pair<QString, FailureCause> portProblems[] = {
 
 // avrdude's verdict when the flash read back after the write differs from the image.
 const QString verificationMismatch = QStringLiteral("verification mismatch");
+
+// avrdude's line after each failed try to reach the device, before it gives up:
+// "stk500_getsync() warning: attempt 3 of 10: not in sync: resp=0x00". The colon makes sure that
+// a chunk cut inside the total is not read as a smaller one.
+std::optional<SyncAttempt> lastSyncAttemptIn(const QString &text) {
+    static const QRegularExpression attempt(QStringLiteral("attempt (\\d+) of (\\d+):"));
+    std::optional<SyncAttempt> last;
+    // Most chunks are progress marks; they need no pattern.
+    if (!text.contains(QStringLiteral("attempt ")))
+        return last;
+    for (const QRegularExpressionMatch &match : attempt.globalMatch(text))
+        last = SyncAttempt{match.captured(1).toInt(), match.captured(2).toInt()};
+    return last;
+}
 
 AvrdudeResult resultOf(int exitCode, const QString &log) {
     if (exitCode != 0)
@@ -82,7 +99,15 @@ AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk) {
     progress.writingStarted = lastWriting >= 0;
     progress.readingStarted = progress.text.lastIndexOf(QStringLiteral("Reading")) > lastWriting;
     progress.progressMark = progress.text.contains(u'#');
+    progress.syncAttempt = lastSyncAttemptIn(progress.text);
     return progress;
+}
+
+bool reportsLostConnection(const QString &log) {
+    return std::any_of(
+        std::begin(knownFailures), std::end(knownFailures), [&log](const auto &known) {
+            return known.second == AvrdudeResult::UsbConnectionLost && log.contains(known.first);
+        });
 }
 
 AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log) {

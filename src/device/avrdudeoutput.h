@@ -2,8 +2,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace pemora {
+
+// One of avrdude's tries to get in touch with the device ("attempt 3 of 10"), made before anything
+// is written.
+struct SyncAttempt {
+    int number = 0;
+    int of = 0;
+
+    friend bool operator==(const SyncAttempt &, const SyncAttempt &) = default;
+};
 
 // What one chunk of avrdude's error output shows. The markers are looked for in this chunk only:
 // one split across two chunks is not seen, and the cost does not grow with the log.
@@ -16,6 +26,8 @@ struct AvrdudeProgress {
     bool readingStarted = false;
     // "#": a progress mark of the flash write; a chunk with many counts once.
     bool progressMark = false;
+    // The last failed try to reach the device that this chunk tells of, if any.
+    std::optional<SyncAttempt> syncAttempt;
 };
 
 // How an avrdude run ended.
@@ -51,6 +63,10 @@ struct AvrdudeOutcome {
 QString decodeAvrdudeOutput(const QByteArray &chunk);
 
 AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk);
+
+// Whether the output shows the errors of a USB serial port that went away, whatever the exit
+// status.
+bool reportsLostConnection(const QString &log);
 
 // Judges a finished run from its exit code and its whole error output: the exit code first, then
 // the known failure phrases in a fixed order. Phrases are case-sensitive.

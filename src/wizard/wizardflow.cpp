@@ -71,6 +71,9 @@ void WizardFlow::handleBack() {
     if (!offersEnabledButton(ButtonRowElement::Kind::Back, m_state))
         return;
     m_devicePortSearch->stop();
+    // Back is offered while avrdude runs only as long as it is still trying to reach the device.
+    if (m_writer->running())
+        leaveTheWaitForTheDevice();
     update([](WizardState &state) {
         state.currentStep = firstStep;
         state.progressRatio = 0.1;
@@ -79,6 +82,13 @@ void WizardFlow::handleBack() {
         state.writeHint.clear();
         state.portNotice.clear();
     });
+}
+
+void WizardFlow::leaveTheWaitForTheDevice() {
+    debugLine(QStringLiteral("Back button clicked while avrdude waits for the device: avrdude is "
+                             "stopped; nothing was written."));
+    if (!m_writer->stop())
+        debugLine(QStringLiteral("avrdude has not ended yet; the write ends once it has."));
 }
 
 void WizardFlow::setShowDetails(bool on) {

@@ -67,6 +67,8 @@ Q_SIGNALS:
     void unsupportedFirmwareVersion();
 
 private:
+    void leaveTheWaitForTheDevice();
+
     WizardState m_state;
     bool m_refreshPending = false;
     StepAction m_stepAction;

@@ -5,6 +5,8 @@
 #include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
+#include <utility>
+
 namespace pemora {
 
 namespace {
@@ -63,6 +65,7 @@ void WritingPresenter::beginWrite() {
     m_dots = QStringLiteral(".");
     m_writingBegun = false;
     m_verifying = false;
+    m_waitingShown = false;
 }
 
 void WritingPresenter::showNotRunnable() {
@@ -74,9 +77,18 @@ void WritingPresenter::showNotRunnable() {
 void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     // The log box shows the writer's log as it grows.
     m_wizard.requestRefresh();
+    if (progress.syncAttempt && !m_writingBegun && !progress.writingStarted)
+        showWaitingForDevice(*progress.syncAttempt);
     if (progress.writingStarted) {
         m_writingBegun = true;
-        m_wizard.update([](WizardState &state) { state.progressRatio = writingStartedRatio; });
+        // The device has answered: the wait, and the way back out of it, are over.
+        const bool waitShown = std::exchange(m_waitingShown, false);
+        m_wizard.update([waitShown](WizardState &state) {
+            state.progressRatio = writingStartedRatio;
+            state.backEnabled = false;
+            if (waitShown)
+                state.writeMessage.clear();
+        });
     }
     if (progress.readingStarted && m_writingBegun && !m_verifying) {
         m_verifying = true;
@@ -93,22 +105,52 @@ void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     }
 }
 
+void WritingPresenter::showWaitingForDevice(const SyncAttempt &attempt) {
+    m_waitingShown = true;
+    m_wizard.update([&attempt](WizardState &state) {
+        state.writeMessage =
+            writingtexts::waitingForDeviceMessage.arg(attempt.number).arg(attempt.of);
+        state.backEnabled = true;
+    });
+}
+
 QString WritingPresenter::statusLine() const {
     return (m_verifying ? writingtexts::verifyingMessage : writingtexts::writingMessage) + m_dots;
 }
 
 void WritingPresenter::showOutcome(const WriteOutcome &outcome) {
-    if (outcome.ending == WriteOutcome::Ending::AvrdudeExited) {
+    using Ending = WriteOutcome::Ending;
+    switch (outcome.ending) {
+    case Ending::AvrdudeExited:
         showVerdict(outcome);
         return;
+    case Ending::PortGone:
+        showFailure(outcome, writingtexts::usbConnectionLostMessage);
+        return;
+    case Ending::Silent:
+        showFailure(outcome, writingtexts::deviceNotAnsweringMessage);
+        return;
+    case Ending::Stopped:
+        // Whoever stopped it has left the page already; only the record remains.
+        m_wizard.update([&outcome](WizardState &state) { state.writeOutcome = outcome; });
+        return;
+    case Ending::NoPlaceToRunPrograms:
+        showFailure(outcome, writingtexts::noPlaceToRunProgramsMessage);
+        return;
+    case Ending::NoPort:
+    case Ending::Early:
+        break;
     }
-    const bool nowhereToRun = outcome.ending == WriteOutcome::Ending::NoPlaceToRunPrograms;
-    m_wizard.update([&outcome, nowhereToRun](WizardState &state) {
+    m_wizard.update([&outcome](WizardState &state) {
         state.writeOutcome = outcome;
-        if (nowhereToRun)
-            sendBack(state, writingtexts::failedTitle, writingtexts::noPlaceToRunProgramsMessage);
-        else
-            sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
+}
+
+void WritingPresenter::showFailure(const WriteOutcome &outcome, const QString &message) {
+    m_wizard.update([&](WizardState &state) {
+        state.writeOutcome = outcome;
+        sendBack(state, writingtexts::failedTitle, message);
     });
 }
 

@@ -31,7 +31,9 @@ public:
 
     // A chunk of avrdude's output: "Writing" moves the ring to the middle, and each chunk with
     // progress marks moves it on and cycles the dots of the status line. Once the write has
-    // begun, reading means verifying, and the status line says so.
+    // begun, reading means verifying, and the status line says so. Before it, avrdude's tries to
+    // reach the device show in the status line, and the back button may leave the write, which
+    // has written nothing yet; "Writing" takes that way back away again.
     void showProgress(const AvrdudeProgress &progress);
 
     // The write has ended: avrdude's verdict, or the reason it ended before one, with the way on
@@ -44,12 +46,17 @@ public:
 private:
     // The status line while avrdude writes or verifies, with the dots of the latest mark.
     QString statusLine() const;
+    void showWaitingForDevice(const SyncAttempt &attempt);
     void showVerdict(const WriteOutcome &outcome);
+    // A failure that the write saw for itself, whatever avrdude's output says.
+    void showFailure(const WriteOutcome &outcome, const QString &message);
 
     WizardFlow &m_wizard;
     QString m_dots = QStringLiteral(".");
     bool m_writingBegun = false;
     bool m_verifying = false;
+    // The status line tells of avrdude's tries to reach the device.
+    bool m_waitingShown = false;
 };
 
 } // namespace pemora

@@ -9,6 +9,10 @@ namespace pemora::writingtexts {
 // Titles and status lines of the normal variant, set as the write goes.
 inline const QString writingTitle = QStringLiteral("書き込み中");
 inline const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
+// While avrdude tries to reach the device, before it writes anything: the try (%1) of how many
+// (%2).
+inline const QString waitingForDeviceMessage =
+    QStringLiteral("デバイスの応答を待っています（%1/%2）");
 // While avrdude reads the flash back and compares it with the image.
 inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
 inline const QString doneTitle = QStringLiteral("書き込み完了");

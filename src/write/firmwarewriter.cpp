@@ -5,6 +5,7 @@
 #include "common/sharedvariables.h"
 #include "device/avrdudecommand.h"
 #include "device/portgroup.h"
+#include "device/portwatch.h"
 #include "device/shellprocess.h"
 #include "device/sleepinhibitor.h"
 #include "payload/assetnames.h"
@@ -14,6 +15,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <exception>
 
 namespace pemora {
@@ -70,7 +72,15 @@ FirmwareWriter::~FirmwareWriter() {
 }
 
 bool FirmwareWriter::stop() {
-    return m_stop ? m_stop() : true;
+    return stopFor(WriteOutcome::Ending::Stopped);
+}
+
+bool FirmwareWriter::stopFor(WriteOutcome::Ending reason) {
+    if (!m_stop)
+        return true;
+    if (!m_stoppedFor)
+        m_stoppedFor = reason;
+    return m_stop();
 }
 
 void FirmwareWriter::setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor) {
@@ -89,6 +99,7 @@ QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
     m_log.clear();
     m_exitCode.reset();
     m_avrdudeWords.clear();
+    m_stoppedFor.reset();
     Q_EMIT started();
     WriteOutcome outcome;
     try {
@@ -149,6 +160,16 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     const std::shared_ptr<SleepInhibitor> inhibitor = m_sleepInhibitor;
     const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
     throwIfGone(self);
+
+    // A device that is gone or dumb can keep avrdude waiting for ever; these end the wait.
+    const PortWatch portWatch(port);
+    connect(&portWatch, &PortWatch::gone, this,
+            [this] { stopFor(WriteOutcome::Ending::PortGone); });
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(m_silenceBound);
+    connect(&silence, &QTimer::timeout, this, [this] { stopFor(WriteOutcome::Ending::Silent); });
+
     // Registered right before avrdude starts, with no turn of the event loop in between, so that
     // a stop can never come before the process it is meant to end.
     setStopper([&shell] { return shell.stop(); });
@@ -159,10 +180,12 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     // A local copy for the stream: the writer may go while avrdude runs.
     const QStringList words = avrdudeCommand(port, firmwareFile);
     m_avrdudeWords = words;
+    silence.start();
     const int exitCode =
-        co_await shell.streamErrorOutput(words, [this, &self](const QByteArray &chunk) {
+        co_await shell.streamErrorOutput(words, [this, &self, &silence](const QByteArray &chunk) {
             if (!self)
                 return;
+            silence.start();
             const AvrdudeProgress progress = readAvrdudeChunk(chunk);
             m_log.append(progress.text);
             Q_EMIT progressed(progress);
@@ -170,10 +193,22 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     throwIfGone(self);
 
     WriteOutcome outcome;
-    outcome.ending = WriteOutcome::Ending::AvrdudeExited;
+    outcome.ending = m_stoppedFor.value_or(WriteOutcome::Ending::AvrdudeExited);
     outcome.exitCode = exitCode;
     outcome.avrdude = classifyAvrdudeRun(exitCode, m_log.text());
     outcome.portGroup = portGroup(port);
+    // avrdude can give up on a vanished port by itself before the watch has waited long enough to
+    // be sure, and then fails for what follows from it (the flash cannot be read back). The I/O
+    // error makes it the pulled cable: a port can also go just after avrdude has let go of it,
+    // which says nothing about the write.
+    if (outcome.ending == WriteOutcome::Ending::AvrdudeExited &&
+        outcome.avrdude.result != AvrdudeResult::Succeeded && portWatch.vanished() &&
+        reportsLostConnection(m_log.text()))
+        outcome.ending = WriteOutcome::Ending::PortGone;
+    if (const QString note = endingNote(outcome, port); !note.isEmpty()) {
+        debugLine(note);
+        m_log.appendLine(note);
+    }
     m_exitCode = exitCode;
     m_log.append(QStringLiteral("\nReturn Code:") + QString::number(exitCode));
     co_return outcome;
@@ -196,6 +231,26 @@ QCoro::Task<> FirmwareWriter::askForPortAccessWhenDenied(QString port) {
     // The writer may be gone once the user has answered; the line needs nothing of it.
     const PortAccessResult result = co_await m_portAccess.ask(port);
     debugLine(portAccessLine(port, result));
+}
+
+QString FirmwareWriter::endingNote(const WriteOutcome &outcome, const QString &port) const {
+    switch (outcome.ending) {
+    case WriteOutcome::Ending::PortGone:
+        return QStringLiteral("The port %1 disappeared while avrdude was using it: the device was "
+                              "unplugged or lost its power.")
+            .arg(port);
+    case WriteOutcome::Ending::Silent:
+        return QStringLiteral("avrdude wrote nothing for %1 s and was stopped: the device does not "
+                              "answer.")
+            .arg(double(m_silenceBound.count()) / 1000.0);
+    case WriteOutcome::Ending::NoPort:
+    case WriteOutcome::Ending::Early:
+    case WriteOutcome::Ending::AvrdudeExited:
+    case WriteOutcome::Ending::NoPlaceToRunPrograms:
+    case WriteOutcome::Ending::Stopped:
+        break;
+    }
+    return {};
 }
 
 WriteOutcome FirmwareWriter::endEarly(const QString &reason) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,11 @@ class Staging;
 // error output and how the write ended) and avrdude's exit status, keeps the machine awake while
 // avrdude runs, and can stop avrdude within a bound.
 //
+// While avrdude runs, the write watches for the two ways a device can leave avrdude waiting for
+// ever: the port's device file going away (a pulled cable, on Linux an endless end of file rather
+// than an error), and avrdude writing nothing for the silence bound. Either stops avrdude and ends
+// the write with an ending of its own.
+//
 // Should the writer go first, the write in progress stops its avrdude and ends at its next step
 // without touching the writer again.
 class FirmwareWriter : public QObject {
@@ -32,6 +38,12 @@ class FirmwareWriter : public QObject {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 
 public:
+    // How long avrdude may write nothing before the device is taken for silent. A working write
+    // on the simulated device is never quiet for longer than about 1.1 s (at start-up, while
+    // avrdude opens the port and resets the board), and avrdude itself says something at least
+    // every 5.5 s while it tries to reach a device; this is well above both.
+    static constexpr std::chrono::milliseconds defaultSilenceBound{30000};
+
     explicit FirmwareWriter(Staging &staging, QObject *parent = nullptr);
     ~FirmwareWriter() override;
 
@@ -44,8 +56,14 @@ public:
     bool running() const { return bool(m_stop); }
 
     // Asks the running avrdude to end, kills it when it does not within a bound, and returns
-    // whether it has ended. Nothing to do, and true, when none runs.
+    // whether it has ended. Nothing to do, and true, when none runs. The write then ends as
+    // stopped.
     bool stop();
+
+    // Tests shorten the silence bound rather than wait out the real one; it counts from the
+    // next write on.
+    void setSilenceBound(std::chrono::milliseconds bound) { m_silenceBound = bound; }
+    std::chrono::milliseconds silenceBound() const { return m_silenceBound; }
 
     // How to stop the avrdude that runs: registered by the write for exactly as long as avrdude
     // runs; an empty callable ends the registration. Tests stand in for an avrdude with it.
@@ -85,12 +103,20 @@ private:
     QCoro::Task<> askForPortAccessWhenDenied(QString port);
     WriteOutcome endEarly(const QString &reason);
     WriteOutcome endWithoutPlaceToRunPrograms();
+    // Stops avrdude for that reason; the first reason given is how the write ends.
+    bool stopFor(WriteOutcome::Ending reason);
+    // The line that the log and the console get when the write ended avrdude itself, or saw its
+    // port go; empty for the other endings.
+    QString endingNote(const WriteOutcome &outcome, const QString &port) const;
 
     Staging &m_staging;
     LogText m_log;
     std::optional<int> m_exitCode;
     QStringList m_avrdudeWords;
     std::function<bool()> m_stop;
+    // Why avrdude was stopped in this write; none while it is left to end on its own.
+    std::optional<WriteOutcome::Ending> m_stoppedFor;
+    std::chrono::milliseconds m_silenceBound = defaultSilenceBound;
     // Shared, so that a write waiting for the login manager keeps it even when the writer goes
     // meanwhile.
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;

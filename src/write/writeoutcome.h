@@ -19,9 +19,20 @@ struct WriteOutcome {
         // Neither the temporary directory nor the user's cache directory allows running programs,
         // so avrdude could not run from anywhere. The log names both places.
         NoPlaceToRunPrograms,
+        // The port's device file went away while avrdude used it: the device was unplugged or
+        // lost its power. avrdude was stopped, or gave up on its own.
+        PortGone,
+        // avrdude wrote nothing for the writer's silence bound and was stopped: the device does
+        // not answer, or avrdude waits on a port that will never speak again.
+        Silent,
+        // avrdude was stopped from outside the write before it had finished, as when the user
+        // leaves the write.
+        Stopped,
     };
 
     Ending ending = Ending::Early;
+    // avrdude's exit status once it has run; one it was stopped with gives the negative signal
+    // number.
     int exitCode = 0;
     AvrdudeOutcome avrdude;
     // The group owning the port's device file, for a hint on permissions; empty when unknown.

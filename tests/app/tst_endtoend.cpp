@@ -1,4 +1,5 @@
 #include "app/appframe.h"
+#include "childprocesses.h"
 #include "consolecapture.h"
 #include "device/avrdudecommand.h"
 #include "device/shellprocess.h"
@@ -147,6 +148,21 @@ private:
         return std::make_unique<test::EnvironmentOverride>(environment);
     }
 
+    QString shownMessage() {
+        return m_program->window().findChild<QLabel *>(QStringLiteral("writeMessage"))->text();
+    }
+
+    // From the first page to the writing page, noting avrdude's process once it runs.
+    void startTheWriteOn(SimDevice &device) {
+        m_program->driver().runToTheDetectedDevice(device);
+        const QSet<qint64> before = test::childProcesses();
+        press("nextButton");
+        QTRY_VERIFY_WITH_TIMEOUT(writer().running(), 20000);
+        const QSet<qint64> started = test::childProcesses() - before;
+        QCOMPARE(started.size(), 1);
+        m_avrdude = *started.begin();
+    }
+
     // The text of the hint shown on the writing page; empty when none is shown.
     QString shownHint() {
         const auto hints = m_program->window().findChildren<QLabel *>(QStringLiteral("writeHint"));
@@ -191,8 +207,9 @@ private Q_SLOTS:
         QTest::newRow("silent device")
             << SimDevice::Mode::Silent << QStringLiteral("書き込み失敗")
             << QStringLiteral("programmer is not responding") << QString();
+        // The port vanished: the lost connection is named whatever avrdude made of it.
         QTest::newRow("unplugged while writing")
-            << SimDevice::Mode::Disconnect << QStringLiteral("書き込み失敗")
+            << SimDevice::Mode::Disconnect << test::failureTitle
             << QStringLiteral("Input/output error") << QString();
         QTest::newRow("one byte stored wrong, found by verification")
             << SimDevice::Mode::Corrupt << QStringLiteral("書き込み失敗")
@@ -210,8 +227,10 @@ private Q_SLOTS:
         {
             SimDevice failing(mode);
             runToTheWritingPage(failing);
-            QTRY_VERIFY_WITH_TIMEOUT(button("backButton")->isEnabled(), 120000);
-            QCOMPARE(shownTitle(), title);
+            // Back is enabled already while avrdude tries to reach a silent device.
+            QTRY_VERIFY_WITH_TIMEOUT(state().writeOutcome.has_value(), 120000);
+            QTRY_COMPARE(shownTitle(), title);
+            QVERIFY(button("backButton")->isEnabled());
             QVERIFY2(writer().log().contains(logHolds),
                      qPrintable(writer().log().text().right(2000)));
             QTRY_COMPARE(shownHint(), hint);
@@ -340,6 +359,58 @@ private Q_SLOTS:
                                                  "%1: File exists")
                                       .arg(blocker.fileName())),
                  qPrintable(printed.join(u'\n')));
+    }
+
+    // On Linux a pulled cable hangs the port up, and avrdude alone would wait on it for ever: the
+    // port's device file going away ends the write within seconds, with the way back.
+    void pulledCableEndsTheWriteWithinSeconds() {
+        SimDevice device(SimDevice::Mode::Hangup);
+        ConsoleCapture console;
+        startTheWriteOn(device);
+
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), test::failureTitle, 10000);
+        const QStringList printed = console.lines();
+        QCOMPARE(shownMessage(), QStringLiteral("デバイスとのUSB接続が失われました。戻るボタンを押"
+                                                "下しはじめからやり直してください。"));
+        QVERIFY(button("backButton")->isEnabled());
+        QVERIFY(!button("nextButton")->isEnabled());
+        QVERIFY(!test::processExists(m_avrdude));
+        const QString note = QStringLiteral("The port %1 disappeared while avrdude was using it: "
+                                            "the device was unplugged or lost its power.")
+                                 .arg(device.portPath());
+        QVERIFY2(writer().log().contains(note), qPrintable(writer().log().text().right(1000)));
+        QVERIFY2(printed.contains(QStringLiteral("DEBUG: ") + note),
+                 qPrintable(printed.join(u'\n')));
+        press("backButton");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+    }
+
+    // While avrdude tries to reach a device that does not answer nothing is written yet: the page
+    // counts the tries and offers the way back, which stops avrdude and starts over.
+    void silentDeviceCanBeLeftWhileAvrdudeWaits() {
+        {
+            SimDevice silent(SimDevice::Mode::Silent);
+            startTheWriteOn(silent);
+            QVERIFY(!button("backButton")->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(
+                shownMessage(), QStringLiteral("デバイスの応答を待っています（1/10）"), 20000);
+            QCOMPARE(shownTitle(), QStringLiteral("書き込み中"));
+            QVERIFY(button("backButton")->isEnabled());
+            QVERIFY(!button("nextButton")->isEnabled());
+
+            ConsoleCapture console;
+            press("backButton");
+            QVERIFY(!test::processExists(m_avrdude));
+            QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
+            QTRY_VERIFY(!writer().running());
+            QVERIFY2(console.lines().contains(
+                         QStringLiteral("DEBUG: Back button clicked while avrdude waits for the "
+                                        "device: avrdude is stopped; nothing was written.")),
+                     qPrintable(console.text()));
+        }
+
+        SimDevice device(SimDevice::Mode::Normal);
+        runToTheWritingPage(device);
         expectSuccess(device);
     }
 
@@ -445,6 +516,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<ProgramFixture> m_program;
     double m_highestRatio = 0;
+    qint64 m_avrdude = 0;
 };
 
 QTEST_MAIN(TestEndToEnd)

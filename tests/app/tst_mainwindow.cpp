@@ -1,5 +1,6 @@
 #include "app/appframe.h"
 #include "app/mainwindow.h"
+#include "childprocesses.h"
 #include "consolecapture.h"
 #include "fakeports.h"
 #include "intelhex.h"
@@ -16,33 +17,16 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
 using namespace pemora;
 using sim::SimDevice;
-
-namespace {
-
-// The processes this one has started and not yet reaped, zombies included.
-QSet<qint64> childProcesses() {
-    QSet<qint64> found;
-    const QString self = QString::number(::getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("PPid:") && line.mid(5).trimmed() == self.toUtf8())
-                found.insert(entry.toLongLong());
-        }
-    }
-    return found;
-}
-
-} // namespace
+using test::childProcesses;
 
 // Closing the program's window: at once when no write runs, and only after asking while
 // avrdude writes into the simulated device.
@@ -238,6 +222,37 @@ private Q_SLOTS:
                                  .arg(name)),
             qPrintable(printed.join(u'\n')));
         QTRY_VERIFY(!writer().running());
+    }
+
+    // A signal that comes as the write ends is read by the event loop only once the write has
+    // ended: it then has its usual effect, here a handler of the test's own, and is not taken for
+    // an interruption.
+    void signalAsTheWriteEndsHasItsUsualEffect() {
+        static std::atomic<int> usualEffects{0};
+        usualEffects = 0;
+        struct sigaction usual {};
+        usual.sa_handler = [](int) { usualEffects.fetch_add(1); };
+        sigemptyset(&usual.sa_mask);
+        struct sigaction previous {};
+        QCOMPARE(::sigaction(SIGHUP, &usual, &previous), 0);
+        const auto restore = qScopeGuard([&previous] { ::sigaction(SIGHUP, &previous, nullptr); });
+
+        QStringList printed;
+        {
+            ConsoleCapture console;
+            // avrdude's part: the write runs for as long as a stopper is registered.
+            writer().setStopper([] { return true; });
+            QCOMPARE(::raise(SIGHUP), 0);
+            writer().setStopper({});
+            QCOMPARE(usualEffects.load(), 0);
+            QTRY_COMPARE(usualEffects.load(), 1);
+            printed = console.lines();
+        }
+
+        QVERIFY2(printed.filter(QStringLiteral("interrupted")).isEmpty(),
+                 qPrintable(printed.join(u'\n')));
+        QVERIFY(!m_program->exitStatus());
+        QVERIFY(m_program->window().isVisible());
     }
 
     // Only the write takes the signals; before and after it they do what they did before.

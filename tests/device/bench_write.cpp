@@ -5,7 +5,8 @@
 // (a) the program's write (FirmwareWriter) on the simulated device against the same avrdude command
 // run alone on it,
 //     as a ratio of the median times, and avrdude alone without verification, for what reading
-//     the flash back costs;
+//     the flash back costs; and the longest time avrdude went without writing anything in the
+//     program's writes, against the bound after which the write takes the device for silent;
 // (b) a stand-in avrdude that streams its error output in many small writes: total time and the
 //     longest stall of the event loop while it streams, for 1 MB and 5 MB, so that a cost that
 //     grows with the log shows as a time per MB that grows too.
@@ -98,22 +99,48 @@ bool stagePayloads(const QByteArray &configuration, const QByteArray &firmwareHe
            test::WorkDirectory::writePayload(firmwareAssetName, firmwareHex);
 }
 
+// Measures the longest time avrdude went without writing, from its start to its end.
+class QuietMeter {
+public:
+    explicit QuietMeter(FirmwareWriter &writer) {
+        QObject::connect(&writer, &FirmwareWriter::runningChanged, &m_context,
+                         [this](bool) { spoke(); });
+        QObject::connect(&writer, &FirmwareWriter::progressed, &m_context, [this] { spoke(); });
+    }
+
+    qint64 longestQuietMs() const { return m_longest; }
+
+private:
+    void spoke() {
+        if (m_clock.isValid())
+            m_longest = std::max(m_longest, m_clock.elapsed());
+        m_clock.start();
+    }
+
+    QObject m_context;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
 struct WriteTiming {
     qint64 elapsedMs = -1;
     qint64 longestStallMs = 0;
     qsizetype logLength = 0;
+    qint64 longestQuietMs = 0;
 };
 
 // One write of the program's, with a fresh wizard; an elapsed time of -1 when it did not succeed.
 WriteTiming timeWrite(const QString &port) {
     WizardFlow wizard;
     const StallMeter stalls;
+    const QuietMeter quiet(wizard.writer());
     // The program's own console lines would drown the figures.
     ConsoleCapture console;
     QElapsedTimer clock;
     clock.start();
     const QString error = test::runToEnd(wizard.writer().write(port)).error;
-    WriteTiming timing{clock.elapsed(), stalls.longestGapMs(), wizard.writer().log().text().size()};
+    WriteTiming timing{clock.elapsed(), stalls.longestGapMs(), wizard.writer().log().text().size(),
+                       quiet.longestQuietMs()};
     if (!error.isEmpty() || wizard.state().writeHeaderText != successTitle) {
         print(QStringLiteral("  write failed: ") +
               (error.isEmpty() ? wizard.writer().log().text().right(400) : error));
@@ -158,6 +185,7 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
     const QString firmwareFile = QStringLiteral("Pemora01_V1200.hex");
 
     QList<qint64> ours;
+    qint64 longestQuiet = 0;
     QList<qint64> alone;
     QList<qint64> aloneUnverified;
     for (int run = 0; run < runs; ++run) {
@@ -166,10 +194,11 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
             if (!device.start())
                 return false;
             const test::EnvironmentOverride environment(device.avrdudeEnvironment());
-            const qint64 elapsed = timeWrite(device.portPath()).elapsedMs;
-            if (elapsed < 0)
+            const WriteTiming timing = timeWrite(device.portPath());
+            if (timing.elapsedMs < 0)
                 return false;
-            ours.append(elapsed);
+            ours.append(timing.elapsedMs);
+            longestQuiet = std::max(longestQuiet, timing.longestQuietMs);
             device.waitForExit(10000);
         }
         // The words exactly as the program gives them, on the files it decrypted; then the
@@ -193,6 +222,10 @@ bool compareWithAvrdudeAlone(int runs, const QByteArray &firmwareHex) {
               .arg(double(median(ours)) / double(std::max<qint64>(1, median(alone))), 0, 'f', 2));
     print(
         QStringLiteral("  verification costs: %1 ms").arg(median(alone) - median(aloneUnverified)));
+    print(QStringLiteral("  longest quiet spell of avrdude in the program's writes: %1 ms "
+                         "(silence bound %2 ms)")
+              .arg(longestQuiet)
+              .arg(FirmwareWriter::defaultSilenceBound.count()));
     return true;
 }
 

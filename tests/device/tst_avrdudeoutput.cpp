@@ -17,6 +17,10 @@ private Q_SLOTS:
     void failureCauses();
     void markersLookAtOneChunk_data();
     void markersLookAtOneChunk();
+    void lostConnection_data();
+    void lostConnection();
+    void syncAttempts_data();
+    void syncAttempts();
     void bytesAboveAsciiAreReplaced();
 };
 
@@ -151,6 +155,63 @@ void TestAvrdudeOutput::markersLookAtOneChunk() {
     QCOMPARE(progress.writingStarted, writingStarted);
     QCOMPARE(progress.readingStarted, readingStarted);
     QCOMPARE(progress.progressMark, progressMark);
+}
+
+void TestAvrdudeOutput::lostConnection_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<bool>("lost");
+
+    QTest::newRow("Linux") << "avrdude ser_recv() OS error: unable to read: Input/output error\n"
+                           << true;
+    QTest::newRow("macOS") << "avrdude: ser_recv(): read error: Device not configured\n" << true;
+    QTest::newRow("device does not answer")
+        << "avrdude stk500_recv() error: programmer is not responding\n"
+        << false;
+    QTest::newRow("port missing from the start")
+        << "avrdude OS error: cannot open port /dev/ttyACM0: No such file or directory\n"
+        << false;
+}
+
+// Whatever the exit status: avrdude exits with 1 when the flash cannot be read back afterwards.
+void TestAvrdudeOutput::lostConnection() {
+    QFETCH(QString, log);
+    QFETCH(bool, lost);
+
+    QCOMPARE(reportsLostConnection(log), lost);
+}
+
+void TestAvrdudeOutput::syncAttempts_data() {
+    QTest::addColumn<QByteArray>("chunk");
+    // 0 for none.
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("of");
+
+    // avrdude 7.1's own lines while the device does not answer.
+    const QByteArray notResponding = "avrdude stk500_recv() error: programmer is not responding\n";
+    const QByteArray attempt = "avrdude stk500_getsync() warning: attempt %1 of 10: not in sync: "
+                               "resp=0x00\n";
+    QTest::newRow("first attempt")
+        << notResponding + QByteArray(attempt).replace("%1", "1") << 1 << 10;
+    QTest::newRow("two numbers") << QByteArray(attempt).replace("%1", "10") << 10 << 10;
+    QTest::newRow("the last of two in one chunk")
+        << QByteArray(attempt).replace("%1", "3") + QByteArray(attempt).replace("%1", "4") << 4
+        << 10;
+    QTest::newRow("no attempt") << notResponding << 0 << 0;
+    QTest::newRow("cut before the count") << QByteArray("warning: attempt 3 o") << 0 << 0;
+    QTest::newRow("cut inside the total") << QByteArray("attempt 3 of 1") << 0 << 0;
+    QTest::newRow("the word alone") << QByteArray("attempt to write") << 0 << 0;
+}
+
+// The attempt is read from this chunk alone, as the markers are.
+void TestAvrdudeOutput::syncAttempts() {
+    QFETCH(QByteArray, chunk);
+    QFETCH(int, number);
+    QFETCH(int, of);
+
+    const std::optional<SyncAttempt> attempt = readAvrdudeChunk(chunk).syncAttempt;
+    QCOMPARE(attempt.has_value(), number != 0);
+    if (attempt)
+        QCOMPARE(*attempt, (SyncAttempt{number, of}));
 }
 
 void TestAvrdudeOutput::bytesAboveAsciiAreReplaced() {

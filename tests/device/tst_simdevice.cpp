@@ -32,6 +32,8 @@ private Q_SLOTS:
     void initTestCase();
     void avrdudeAgainstSimulator_data();
     void avrdudeAgainstSimulator();
+    void deviceFailingMidWriteLeavesAvrdudeWaiting_data();
+    void deviceFailingMidWriteLeavesAvrdudeWaiting();
     void intelHexToImage_data();
     void intelHexToImage();
 
@@ -144,6 +146,48 @@ void TestSimDevice::avrdudeAgainstSimulator() {
         QCOMPARE(deviceFlash->size(), flash.size());
         QVERIFY2(*deviceFlash == flash, "flash differs from the expected image");
     }
+}
+
+void TestSimDevice::deviceFailingMidWriteLeavesAvrdudeWaiting_data() {
+    QTest::addColumn<SimDevice::Mode>("mode");
+    QTest::addColumn<bool>("portRemains");
+    // What avrdude has said once the device has failed.
+    QTest::addColumn<QString>("said");
+
+    // The port's device file goes; avrdude reads an endless end of file and says nothing more.
+    QTest::newRow("hangup") << SimDevice::Mode::Hangup << false << QStringLiteral("Writing | ");
+    QTest::newRow("stall") << SimDevice::Mode::Stall << true
+                           << QStringLiteral("programmer is not responding");
+}
+
+// Whatever avrdude would do in the end, it is still waiting well after the device has failed,
+// with nothing injected: the program has to notice by itself.
+void TestSimDevice::deviceFailingMidWriteLeavesAvrdudeWaiting() {
+    QFETCH(SimDevice::Mode, mode);
+    QFETCH(bool, portRemains);
+    QFETCH(QString, said);
+
+    SimDevice device(mode);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    QProcess avrdude;
+    avrdude.setWorkingDirectory(m_avrdudeDir.path());
+    avrdude.setProcessEnvironment(device.avrdudeEnvironment());
+    avrdude.setProcessChannelMode(QProcess::MergedChannels);
+    avrdude.start(avrdudeProgram,
+                  {"-Cavrdude.conf", "-v", "-patmega3208", "-carduino", "-P" + device.portPath(),
+                   "-b115200", "-D", "-Uflash:w:firmware.hex:i"});
+    QString output;
+    const auto hasSaid = [&] {
+        output += QString::fromLocal8Bit(avrdude.readAll());
+        return output.contains(said);
+    };
+
+    QTRY_VERIFY_WITH_TIMEOUT(hasSaid() && QFile::exists(device.portPath()) == portRemains, 20000);
+    QVERIFY2(!avrdude.waitForFinished(2000), qPrintable(output + avrdude.readAll()));
+    QVERIFY(!device.unplugged());
+    avrdude.kill();
+    QVERIFY(avrdude.waitForFinished());
+    QVERIFY(device.waitForExit(10000));
 }
 
 void TestSimDevice::intelHexToImage_data() {

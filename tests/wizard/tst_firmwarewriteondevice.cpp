@@ -1,3 +1,4 @@
+#include "childprocesses.h"
 #include "consolecapture.h"
 #include "environmentoverride.h"
 #include "intelhex.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <grp.h>
 #include <sys/stat.h>
 
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void verificationIsAPhaseOfItsOwn();
     void portProblemsGiveHints_data();
     void portProblemsGiveHints();
+    void deviceFailingMidWriteEndsTheWrite_data();
+    void deviceFailingMidWriteEndsTheWrite();
 
 private:
     // avrdude and the two payloads in the work directory as the program stages them: copied, the
@@ -77,10 +81,6 @@ void TestFirmwareWriteOnDevice::writeOnDevice_data() {
     QTest::newRow("normal") << SimDevice::Mode::Normal << "0" << successTitle
                             << QStringLiteral("ファームウェアの書き込みが正しく終了しました。")
                             << QString();
-    // avrdude gets through the lost pages byte by byte and exits with 1 only because reading the
-    // flash back fails too.
-    QTest::newRow("disconnect") << SimDevice::Mode::Disconnect << "1" << failureTitle << startOver
-                                << QString();
     QTest::newRow("wrong sync byte")
         << SimDevice::Mode::Badsync << "1" << failureTitle << startOver << QString();
     // A byte stored wrong is found when avrdude reads the flash back.
@@ -223,6 +223,83 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     QCOMPARE(state.writeHint, hint);
     QVERIFY(printed.contains(QStringLiteral("DEBUG: Hint: ") + hint));
     QVERIFY(state.backEnabled);
+}
+
+void TestFirmwareWriteOnDevice::deviceFailingMidWriteEndsTheWrite_data() {
+    QTest::addColumn<SimDevice::Mode>("mode");
+    // The silence bound for the write; 0 for the program's own.
+    QTest::addColumn<int>("silenceBoundMs");
+    QTest::addColumn<QString>("message");
+    // What the log and the console say about the end, with %1 for the port.
+    QTest::addColumn<QString>("note");
+
+    const QString usbConnectionLost = QStringLiteral(
+        "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。");
+    const QString portDisappeared = QStringLiteral(
+        "The port %1 disappeared while avrdude was using it: the device was unplugged or lost its "
+        "power.");
+    // The port's device file goes and avrdude reads an endless end of file: only the watch on
+    // the port ends the write.
+    QTest::newRow("cable pulled, the port hung up")
+        << SimDevice::Mode::Hangup << 0 << usbConnectionLost << portDisappeared;
+    // Reads and writes fail as well, and avrdude gives up on its own with 1 when reading the flash
+    // back fails too; the vanished port still says what happened.
+    QTest::newRow("cable pulled, the port failing")
+        << SimDevice::Mode::Disconnect << 0 << usbConnectionLost << portDisappeared;
+    // Below the 5 s avrdude waits for an answer, above the start-up's quiet spell.
+    QTest::newRow("device falls silent")
+        << SimDevice::Mode::Stall << 3000
+        << QStringLiteral(
+               "デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。")
+        << QStringLiteral("avrdude wrote nothing for 3 s and was stopped: the device does not "
+                          "answer.");
+}
+
+// A device that goes away or falls silent in the middle of the write ends it on the page's
+// failure texts, with the way back, and leaves no avrdude behind.
+void TestFirmwareWriteOnDevice::deviceFailingMidWriteEndsTheWrite() {
+    QFETCH(SimDevice::Mode, mode);
+    QFETCH(int, silenceBoundMs);
+    QFETCH(QString, message);
+    QFETCH(QString, note);
+
+    test::WorkDirectory work;
+    QVERIFY(stageForTheWrite());
+    SimDevice device(mode);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    note.replace(QStringLiteral("%1"), device.portPath());
+    WizardFlow wizard;
+    if (silenceBoundMs > 0)
+        wizard.writer().setSilenceBound(std::chrono::milliseconds(silenceBoundMs));
+    const WizardState &state = wizard.state();
+    wizard.update([](WizardState &changed) { changed.nextEnabled = changed.backEnabled = false; });
+    const QSet<qint64> before = test::childProcesses();
+    QSet<qint64> avrdude;
+    // avrdude runs once it speaks.
+    connect(&wizard.writer(), &FirmwareWriter::progressed, this, [&] {
+        if (avrdude.isEmpty())
+            avrdude = test::childProcesses() - before;
+    });
+    QStringList printed;
+    {
+        ConsoleCapture console;
+        const test::EnvironmentOverride environment(device.avrdudeEnvironment());
+        QCOMPARE(test::runToEnd(wizard.writer().write(device.portPath())).error, QString());
+        printed = console.lines();
+    }
+
+    const QString log = wizard.writer().log().text();
+    QVERIFY2(log.contains(QStringLiteral("Writing | ")), qPrintable(log.right(1500)));
+    QVERIFY2(log.contains(u'\n' + note + QStringLiteral("\nReturn Code:")),
+             qPrintable(log.right(1500)));
+    QVERIFY2(printed.contains(QStringLiteral("DEBUG: ") + note), qPrintable(printed.join(u'\n')));
+    QCOMPARE(state.writeHeaderText, failureTitle);
+    QCOMPARE(state.writeMessage, message);
+    QVERIFY(state.backEnabled);
+    QVERIFY(!state.nextEnabled);
+    QCOMPARE(avrdude.size(), 1);
+    QVERIFY(!test::processExists(*avrdude.begin()));
+    QVERIFY(device.waitForExit(10000));
 }
 
 QTEST_MAIN(TestFirmwareWriteOnDevice)

@@ -32,8 +32,8 @@ private Q_SLOTS:
     }
 
     // Only an exit status other than 0 makes the failure page: not a write still running or not yet
-    // begun, not one that ended before avrdude could decide, and not a clean exit whose log names
-    // a failure (the normal page then says which).
+    // begun, not one that ended before avrdude could decide or that ended avrdude itself, and not a
+    // clean exit whose log names a failure (the normal page then says which).
     void writingVariantFollowsTheExitStatus_data() {
         QTest::addColumn<std::optional<WriteOutcome>>("outcome");
         QTest::addColumn<bool>("normal");
@@ -57,6 +57,16 @@ private Q_SLOTS:
         QTest::newRow("negative") << exited(-9, AvrdudeResult::Failed) << false;
         QTest::newRow("ended early") << endedBefore(WriteOutcome::Ending::Early) << true;
         QTest::newRow("no port") << endedBefore(WriteOutcome::Ending::NoPort) << true;
+        // avrdude was stopped, so its exit status says nothing: the normal page names the cause.
+        const auto stoppedFor = [](WriteOutcome::Ending ending) {
+            WriteOutcome outcome;
+            outcome.ending = ending;
+            outcome.exitCode = -15;
+            outcome.avrdude.result = AvrdudeResult::Failed;
+            return std::optional<WriteOutcome>(outcome);
+        };
+        QTest::newRow("port gone") << stoppedFor(WriteOutcome::Ending::PortGone) << true;
+        QTest::newRow("silent") << stoppedFor(WriteOutcome::Ending::Silent) << true;
     }
     void writingVariantFollowsTheExitStatus() {
         QFETCH(std::optional<WriteOutcome>, outcome);

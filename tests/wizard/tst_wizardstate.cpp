@@ -1,5 +1,6 @@
 #include "consolecapture.h"
 #include "wizard/wizardflow.h"
+#include "write/firmwarewriter.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -158,6 +159,32 @@ private Q_SLOTS:
         QCOMPARE(state().writeHeaderText, QStringLiteral("ファームウェアの書き込みに失敗しました"));
         QVERIFY(state().showDetails);
         QVERIFY(state().backEnabled);
+    }
+
+    // Back is offered while avrdude runs only as long as it waits for the device: leaving stops
+    // it before the wizard goes back, and the console says so.
+    void backWhileAvrdudeWaitsStopsItFirst() {
+        set([](WizardState &state) {
+            state.currentStep = Step::Writing;
+            state.nextEnabled = false;
+            state.backEnabled = true;
+        });
+        QList<Step> stoppedOn;
+        m_wizard->writer().setStopper([&] {
+            stoppedOn.append(state().currentStep);
+            return true;
+        });
+
+        ConsoleCapture console;
+        m_wizard->handleBack();
+        const QStringList printed = console.lines();
+        m_wizard->writer().setStopper({});
+
+        QCOMPARE(stoppedOn, QList<Step>{Step::Writing});
+        QCOMPARE(state().currentStep, Step::Introduction);
+        QCOMPARE(printed, QStringList{QStringLiteral(
+                              "DEBUG: Back button clicked while avrdude waits for the device: "
+                              "avrdude is stopped; nothing was written.")});
     }
 
     void manyRequestsGiveOneRefresh() {

@@ -1,3 +1,4 @@
+#include "childprocesses.h"
 #include "common/sharedvariables.h"
 #include "device/sleepinhibitor.h"
 #include "fakeloginmanager.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace pemora;
+using test::processExists;
 
 namespace {
 
@@ -53,11 +55,6 @@ bool breakErrorOutputOf(qint64 pid) {
         return swapped;
     }
     return false;
-}
-
-bool processExists(qint64 pid) {
-    // A zombie still has its entry: gone means ended and reaped.
-    return QDir(QStringLiteral("/proc/%1").arg(pid)).exists();
 }
 
 } // namespace

@@ -234,6 +234,103 @@ private Q_SLOTS:
         QVERIFY(qFuzzyCompare(state().progressRatio, 1.1));
     }
 
+    // While avrdude tries to reach the device nothing is written yet, so the way back is open;
+    // from "Writing" on it is closed until the verdict.
+    void waitingForTheDevice_data() {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("backEnabled");
+
+        const QByteArray notResponding =
+            "avrdude stk500_recv() error: programmer is not responding\n";
+        const auto attempt = [](int number) {
+            return "avrdude stk500_getsync() warning: attempt " + QByteArray::number(number) +
+                   " of 10: not in sync: resp=0x00\n";
+        };
+        QTest::newRow("before the first attempt")
+            << QByteArrayList{"avrdude: Version 7.1\n", notResponding} << QString() << false;
+        QTest::newRow("first attempt")
+            << QByteArrayList{notResponding, attempt(1)}
+            << QStringLiteral("デバイスの応答を待っています（1/10）") << true;
+        QTest::newRow("later attempt")
+            << QByteArrayList{attempt(1), notResponding, attempt(2)}
+            << QStringLiteral("デバイスの応答を待っています（2/10）") << true;
+        QTest::newRow("the device answers at last")
+            << QByteArrayList{attempt(1), "avrdude: AVR device initialized\n", "Writing | "}
+            << QString() << false;
+        QTest::newRow("the write goes on") << QByteArrayList{attempt(3), "Writing | ", "#"}
+                                           << writingMessage + QStringLiteral("..") << false;
+        QTest::newRow("attempt and Writing in one chunk")
+            << QByteArrayList{attempt(1) + "Writing | "} << QString() << false;
+        QTest::newRow("an attempt once the write has begun is no wait")
+            << QByteArrayList{"Writing | ", "#", attempt(1)}
+            << writingMessage + QStringLiteral("..") << false;
+    }
+    void waitingForTheDevice() {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QString, message);
+        QFETCH(bool, backEnabled);
+
+        for (const QByteArray &chunk : chunks)
+            feed(chunk);
+
+        QCOMPARE(state().writeMessage, message);
+        QCOMPARE(state().backEnabled, backEnabled);
+        QVERIFY(!state().nextEnabled);
+        QCOMPARE(state().writeHeaderText, QStringLiteral("書き込み中"));
+    }
+
+    // A device that went away or fell silent ends the write with the way back, whatever avrdude
+    // said before it was stopped.
+    void endsTheWriteSawForItself_data() {
+        QTest::addColumn<WriteOutcome::Ending>("ending");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("port gone")
+            << WriteOutcome::Ending::PortGone
+            << QStringLiteral("デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり"
+                              "直してください。");
+        QTest::newRow("silent")
+            << WriteOutcome::Ending::Silent
+            << QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してくだ"
+                              "さい。");
+    }
+    void endsTheWriteSawForItself() {
+        QFETCH(WriteOutcome::Ending, ending);
+        QFETCH(QString, message);
+        feed("Writing | ");
+        feed("#");
+        WriteOutcome outcome = avrdudeExited(-15, AvrdudeResult::Failed);
+        outcome.ending = ending;
+
+        presenter().showOutcome(outcome);
+
+        QCOMPARE(state().writeHeaderText, failureTitle);
+        QCOMPARE(state().writeMessage, message);
+        QVERIFY(state().backEnabled);
+        QVERIFY(!state().nextEnabled);
+        QCOMPARE(state().writeHint, QString());
+        QVERIFY(state().writeOutcome);
+        // The page's own variant, not the one for avrdude's failures.
+        QVERIFY(!state().writeOutcome->avrdudeFailed());
+    }
+
+    // The user who stopped the write has left the page: the texts stay, only the record changes.
+    void stoppedWriteOnlyLeavesItsRecord() {
+        feed("avrdude stk500_getsync() warning: attempt 1 of 10: not in sync: resp=0x00\n");
+        const WizardState before = state();
+        WriteOutcome outcome = avrdudeExited(-15, AvrdudeResult::Failed);
+        outcome.ending = WriteOutcome::Ending::Stopped;
+
+        presenter().showOutcome(outcome);
+
+        QVERIFY(state().writeOutcome);
+        QCOMPARE(state().writeOutcome->ending, WriteOutcome::Ending::Stopped);
+        QCOMPARE(state().writeHeaderText, before.writeHeaderText);
+        QCOMPARE(state().writeMessage, before.writeMessage);
+        QCOMPARE(state().backEnabled, before.backEnabled);
+        QCOMPARE(state().nextEnabled, before.nextEnabled);
+    }
+
     void writeThatCannotStartOffersTheWayBack() {
         presenter().showStartFailed();
 

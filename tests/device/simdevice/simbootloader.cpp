@@ -1,17 +1,22 @@
 // A stand-in for the ATmega3208 on a pseudo-terminal, so tests run real avrdude end to end.
 //
-// simbootloader [--mode normal|silent|disconnect|badsync|corrupt] [--flash-out FILE]
+// simbootloader [--mode normal|silent|disconnect|hangup|stall|badsync|corrupt] [--flash-out FILE]
 //               [--unplug-marker FILE] [--unplug-after-pages N] [--idle-timeout-ms N]
 //               [--page-delay-ms N]
 //
 // The first line on standard output is the port path to give avrdude. The flash image is
-// written to --flash-out whenever the host leaves programming mode. The program ends when the
-// host closes the port after using it, or after --idle-timeout-ms without a byte from the host.
+// written to --flash-out whenever the host leaves programming mode. The program ends a second
+// after the host has closed the port after using it (a real device's port stays when a program
+// lets go of it, and the updater watches the port while avrdude ends), or after --idle-timeout-ms
+// without a byte from the host.
 // In disconnect mode it creates --unplug-marker instead of answering page number
 // --unplug-after-pages, then closes the port; the preloaded ptyshim turns the marker into the
-// I/O errors of an unplugged USB serial device. --page-delay-ms slows each page write down to
-// the pace of a person watching the progress, for trying the program by hand. In corrupt mode
-// the first page written is stored with one bit wrong and read back as stored.
+// I/O errors of an unplugged USB serial device. In hangup mode it just closes the port there,
+// injecting nothing: the port's device file goes away and avrdude's reads see an endless end of
+// file, as on Linux when the cable is pulled. In stall mode it keeps the port open there but
+// answers nothing more, as a device that hangs mid-write. --page-delay-ms slows each page write
+// down to the pace of a person watching the progress, for trying the program by hand. In corrupt
+// mode the first page written is stored with one bit wrong and read back as stored.
 
 #include "stk500bootloader.h"
 
@@ -34,7 +39,10 @@ namespace {
 
 using pemora::sim::Stk500Bootloader;
 
-enum class Mode { Normal, Silent, Disconnect, Badsync, Corrupt };
+enum class Mode { Normal, Silent, Disconnect, Hangup, Stall, Badsync, Corrupt };
+
+// How long the port stays after the host has let go of it.
+constexpr useconds_t portLingerUs = 1000 * 1000;
 
 struct Options {
     Mode mode = Mode::Normal;
@@ -52,6 +60,10 @@ Mode parseMode(std::string_view name) {
         return Mode::Silent;
     if (name == "disconnect")
         return Mode::Disconnect;
+    if (name == "hangup")
+        return Mode::Hangup;
+    if (name == "stall")
+        return Mode::Stall;
     if (name == "badsync")
         return Mode::Badsync;
     if (name == "corrupt")
@@ -137,19 +149,33 @@ Pty openPty() {
     return pty;
 }
 
-// Returns true when the exchange should end, as when the device unplugs.
-bool handle(const Options &options, Stk500Bootloader &bootloader, int master,
+// What the device does after handling the host's bytes.
+enum class Next { Answer, Close, Stall };
+
+bool failsAfterSomePages(Mode mode) {
+    return mode == Mode::Disconnect || mode == Mode::Hangup || mode == Mode::Stall;
+}
+
+// How the device fails once it has written its last page.
+Next failAfterTheLastPage(const Options &options) {
+    if (options.mode == Mode::Stall)
+        return Next::Stall;
+    if (options.mode == Mode::Disconnect) {
+        // The marker first: once the master closes, the shim must already report the unplug to
+        // avrdude's pending read.
+        writeFileAtomically(options.unplugMarker, "", 0);
+    }
+    return Next::Close;
+}
+
+Next handle(const Options &options, Stk500Bootloader &bootloader, int master,
             const std::uint8_t *data, std::size_t size, int &pagesWritten) {
     if (options.mode == Mode::Silent)
-        return false;
+        return Next::Answer;
     for (const Stk500Bootloader::Reply &reply : bootloader.feed(data, size)) {
         if (reply.event == Stk500Bootloader::Event::PageWritten &&
-            options.mode == Mode::Disconnect && ++pagesWritten >= options.unplugAfterPages) {
-            // The marker first: once the master closes, the shim must already report the
-            // unplug to avrdude's pending read.
-            writeFileAtomically(options.unplugMarker, "", 0);
-            return true;
-        }
+            failsAfterSomePages(options.mode) && ++pagesWritten >= options.unplugAfterPages)
+            return failAfterTheLastPage(options);
         if (reply.event == Stk500Bootloader::Event::PageWritten && options.pageDelayMs > 0)
             usleep(static_cast<useconds_t>(options.pageDelayMs) * 1000);
         // Saved before the answer goes out, so the image is there once avrdude has ended.
@@ -159,7 +185,7 @@ bool handle(const Options &options, Stk500Bootloader &bootloader, int master,
                                 bootloader.flash().size());
         writeAll(master, reply.bytes.data(), reply.bytes.size());
     }
-    return false;
+    return Next::Answer;
 }
 
 void run(const Options &options) {
@@ -177,6 +203,7 @@ void run(const Options &options) {
     if (options.mode == Mode::Corrupt)
         bootloader.corruptNextPageWrite();
     int pagesWritten = 0;
+    bool stalled = false;
     for (;;) {
         pollfd watched{pty.master, POLLIN, 0};
         const int ready = poll(&watched, 1, options.idleTimeoutMs);
@@ -193,15 +220,21 @@ void run(const Options &options) {
         if (received < 0 && errno == EINTR)
             continue;
         // EIO on a master means every slave is closed: the host is gone.
-        if (received <= 0)
+        if (received <= 0) {
+            usleep(portLingerUs);
             return;
+        }
         if (heldSlave >= 0) {
             close(heldSlave);
             heldSlave = -1;
         }
-        if (handle(options, bootloader, pty.master, buffer, static_cast<std::size_t>(received),
-                   pagesWritten))
+        if (stalled)
+            continue;
+        const Next next = handle(options, bootloader, pty.master, buffer,
+                                 static_cast<std::size_t>(received), pagesWritten);
+        if (next == Next::Close)
             return;
+        stalled = next == Next::Stall;
     }
 }
 

@@ -89,6 +89,10 @@ QString SimDevice::modeName(Mode mode) {
         return QStringLiteral("silent");
     case Mode::Disconnect:
         return QStringLiteral("disconnect");
+    case Mode::Hangup:
+        return QStringLiteral("hangup");
+    case Mode::Stall:
+        return QStringLiteral("stall");
     case Mode::Badsync:
         return QStringLiteral("badsync");
     case Mode::Corrupt:

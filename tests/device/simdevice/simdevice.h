@@ -14,10 +14,14 @@ namespace pemora::sim {
 // and what avrdude needs to talk to it as if it were the USB serial port of the real device.
 class SimDevice {
 public:
+    // Silent: nothing ever answers. Disconnect: unplugged, with the I/O errors of a vanished USB
+    // serial device. Hangup: unplugged with nothing injected, as on Linux: the port's device file
+    // goes and avrdude reads an endless end of file. Stall: stops answering, the port kept open.
     // Corrupt: one byte of the first page written is stored wrong.
-    enum class Mode { Normal, Silent, Disconnect, Badsync, Corrupt };
+    enum class Mode { Normal, Silent, Disconnect, Hangup, Stall, Badsync, Corrupt };
 
-    // In Disconnect mode the device unplugs while avrdude sends page number unplugAfterPages.
+    // In the Disconnect, Hangup and Stall modes the device fails while avrdude sends page number
+    // unplugAfterPages.
     explicit SimDevice(Mode mode, int unplugAfterPages = 4);
     // Ends the simulator if it is still running.
     ~SimDevice();
