@@ -1,10 +1,10 @@
 #include "appframe.h"
 
+#include "widgets/picturearea.h"
 #include "widgets/theme.h"
 #include "wizard/pages/wizardview.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -32,15 +32,10 @@ QWidget *topBar(QWidget *parent) {
                            .arg(theme::css(theme::surface), theme::css(theme::track)));
     bar->setAttribute(Qt::WA_StyledBackground);
 
-    auto *logo = new QLabel(bar);
+    auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.svg"), topBarHeight,
+                                 QStringLiteral("Pemora01"), bar);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedWidth(logoBoxWidth);
-    logo->setAlignment(Qt::AlignCenter);
-    const QPixmap picture(QStringLiteral(":/assets/images/Pemora_logo.png"));
-    logo->setPixmap(picture.width() > logoBoxWidth
-                        ? picture.scaledToWidth(logoBoxWidth, Qt::SmoothTransformation)
-                        : picture);
-    logo->setAccessibleName(QStringLiteral("Pemora01"));
 
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 0, 0);
