@@ -14,6 +14,8 @@ namespace {
 
 constexpr int topBarHeight = 56;
 constexpr int logoBoxWidth = 150;
+// Below the bar's height, so that the logo's white leaves the bar's lower edge be.
+constexpr int logoBoxHeight = 48;
 
 QPalette frameTheme() {
     QPalette palette = QApplication::style()->standardPalette();
@@ -32,7 +34,7 @@ QWidget *topBar(QWidget *parent) {
                            .arg(theme::css(theme::surface), theme::css(theme::track)));
     bar->setAttribute(Qt::WA_StyledBackground);
 
-    auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.svg"), topBarHeight,
+    auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.svg"), logoBoxHeight,
                                  QStringLiteral("Pemora01"), bar);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedWidth(logoBoxWidth);
