@@ -54,9 +54,9 @@ private:
         // The X server counts in device pixels.
         const QPoint spot = onScreen.center() * button->devicePixelRatioF();
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                                   {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                    QString::number(spot.x()), QString::number(spot.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")}),
+                                   {QStringLiteral("mousemove"), QString::number(spot.x()),
+                                    QString::number(spot.y()), QStringLiteral("click"),
+                                    QStringLiteral("1")}),
                  0);
     }
 

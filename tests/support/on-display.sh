@@ -45,7 +45,7 @@ x11)
     pids+=($!)
     await test -s "$scratch/display" || { cat "$scratch/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$(cat "$scratch/display")
-    openbox --sm-disable 2>"$scratch/openbox.log" &
+    openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
     pids+=($!)
     # A window manager announces itself on the root window once it manages windows.
     await sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
