@@ -14,9 +14,9 @@ packages=(
     # entry and the AppStream metadata, and what CPack and the package test use (CPack's scan of
     # the shared-library dependencies runs `file`, which a minimal Debian lacks).
     dbus-daemon desktop-file-utils appstream dpkg-dev binutils file
-    # For the tests on real window systems: an X server with a window manager and real clicks,
-    # and a Wayland compositor with Qt's Wayland platform.
-    xvfb openbox xdotool weston qt6-wayland
+    # For the tests on real window systems: an X server with a window manager, real clicks and
+    # xprop to see the window manager come up, and a Wayland compositor with Qt's Wayland platform.
+    xvfb openbox xdotool x11-utils weston qt6-wayland
     "$@"
 )
 

@@ -15,9 +15,15 @@ bool windowSystemTellsWorkArea() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// How long a window dragged onto another screen has to stay put to be fitted to it.
+constexpr int restMs = 300;
+
 } // namespace
 
 WindowFitter::WindowFitter(QWidget &window) : QObject(&window), m_window(window) {
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(restMs);
+    connect(&m_rest, &QTimer::timeout, this, &WindowFitter::refit);
     window.installEventFilter(this);
 }
 
@@ -37,6 +43,8 @@ void WindowFitter::refit() {
 bool WindowFitter::eventFilter(QObject *watched, QEvent *event) {
     if (watched == &m_window && event->type() == QEvent::Show)
         watch(m_window.windowHandle());
+    else if (watched == &m_window && event->type() == QEvent::Move && m_rest.isActive())
+        m_rest.start();
     // The window system tells the frame once it has framed the window, before showing it.
     else if (watched == m_handle && event->type() == QEvent::Expose && frame() != m_frameFitted)
         refit();
@@ -50,7 +58,7 @@ void WindowFitter::watch(QWindow *handle) {
     handle->installEventFilter(this);
     connect(handle, &QWindow::screenChanged, this, [this](QScreen *screen) {
         follow(screen);
-        refit();
+        m_rest.start();
     });
     follow(handle->screen());
 }

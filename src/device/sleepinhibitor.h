@@ -10,8 +10,8 @@ namespace pemora {
 // Keeps the machine from suspending (a closed laptop lid included), falling asleep when idle or
 // powering off while a write runs, through the freedesktop login manager's inhibitor locks
 // (org.freedesktop.login1): a shutdown or logout asked for meanwhile is held off, and the desktop
-// asks the user first. A lock lasts as long as its file descriptor stays open. Where there is no login manager to ask, writing goes on
-// without a lock, and that is said once on the console.
+// asks the user first. A lock lasts as long as its file descriptor stays open. Where there is no
+// login manager to ask, writing goes on without a lock, and that is said once on the console.
 class SleepInhibitor {
 public:
     // Asks on the system bus, connected at the first request rather than at start-up.
