@@ -81,8 +81,9 @@ QMargins WindowFitter::frame() const {
 void WindowFitter::apply(const WindowFit &fit) {
     // A lower minimum goes first, or the old one would hold the window at its old size.
     m_window.setMinimumSize(fit.minimumSize.boundedTo(m_window.minimumSize()));
-    const bool placedByUser = m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (!placedByUser && m_window.geometry() != fit.geometry)
+    const bool sizedByWindowSystem =
+        m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (!sizedByWindowSystem && m_window.geometry() != fit.geometry)
         m_window.setGeometry(fit.geometry);
     m_window.setMinimumSize(fit.minimumSize);
 }
