@@ -14,7 +14,7 @@ namespace {
 
 constexpr int topBarHeight = 56;
 constexpr int logoBoxWidth = 150;
-// Below the bar's height, so that the logo's white leaves the bar's lower edge be.
+// Lower than the bar, so that the logo's white area leaves the bar's lower border showing.
 constexpr int logoBoxHeight = 48;
 
 QPalette frameTheme() {
