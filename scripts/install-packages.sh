@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev
+    qt6-base-dev qt6-qpa-plugins qt6-svg-dev qcoro-qt6-dev
     libssl-dev openssl
     libserialport-dev libserialport0
     libacl1-dev
@@ -15,6 +15,9 @@ packages=(
     # entry and the AppStream metadata, and what CPack and the package test use (CPack's scan of
     # the shared-library dependencies runs `file`, which a minimal Debian lacks).
     dbus-daemon desktop-file-utils appstream dpkg-dev binutils file
+    # For the tests on real window systems: an X server with a window manager, real clicks and
+    # xprop to see the window manager come up, and a Wayland compositor with Qt's Wayland platform.
+    xvfb openbox xdotool x11-utils weston qt6-wayland
     "$@"
 )
 

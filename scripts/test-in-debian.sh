@@ -165,7 +165,7 @@ rm -f "$phase_marks"
 
 # The package as the README makes it, installed with apt so that its Depends must resolve here,
 # the port access helper's owner and mode and polkit's view of its action, then the installed
-# program on the offscreen platform, as the package test starts it. It is
+# program on the offscreen platform with a desktop's screen, as the package test starts it. It is
 # removed again so that the next run installs its own build, not "already the newest version".
 package_check=$(
     cat <<'EOF'
@@ -217,7 +217,9 @@ rm -rf "$bus"
 scratch=$(mktemp -d)
 mkdir -m 0700 "$scratch/runtime"
 status=0
-TMPDIR=$scratch XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
+TMPDIR=$scratch XDG_RUNTIME_DIR=$scratch/runtime \
+    QT_QPA_PLATFORM=offscreen:configfile=$PWD/../tests/support/screens/desktop.json \
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
     timeout 5 /usr/bin/pemora01-updater >"$scratch/out.log" 2>"$scratch/err.log" || status=$?
 cat "$scratch/out.log" "$scratch/err.log"
 [ "$status" -eq 124 ] || { echo "the installed program ended by itself with status $status"; exit 1; }

@@ -1,10 +1,10 @@
 #include "appframe.h"
 
+#include "widgets/picturearea.h"
 #include "widgets/theme.h"
 #include "wizard/pages/wizardview.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -14,6 +14,8 @@ namespace {
 
 constexpr int topBarHeight = 56;
 constexpr int logoBoxWidth = 150;
+// Lower than the bar, so that the logo's white area leaves the bar's lower border showing.
+constexpr int logoBoxHeight = 48;
 
 QPalette frameTheme() {
     QPalette palette = QApplication::style()->standardPalette();
@@ -32,15 +34,10 @@ QWidget *topBar(QWidget *parent) {
                            .arg(theme::css(theme::surface), theme::css(theme::track)));
     bar->setAttribute(Qt::WA_StyledBackground);
 
-    auto *logo = new QLabel(bar);
+    auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.svg"), logoBoxHeight,
+                                 QStringLiteral("Pemora01"), bar);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedWidth(logoBoxWidth);
-    logo->setAlignment(Qt::AlignCenter);
-    const QPixmap picture(QStringLiteral(":/assets/images/Pemora_logo.png"));
-    logo->setPixmap(picture.width() > logoBoxWidth
-                        ? picture.scaledToWidth(logoBoxWidth, Qt::SmoothTransformation)
-                        : picture);
-    logo->setAccessibleName(QStringLiteral("Pemora01"));
 
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 0, 0);

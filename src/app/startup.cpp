@@ -4,22 +4,36 @@
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
+#include "widgets/picturearea.h"
+#include "windowfitter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QMainWindow>
+#include <QSvgRenderer>
 
 namespace pemora {
 
 namespace {
 
+// The icon in the sizes window systems and task bars ask for, each drawn from the SVG, so that
+// none is a blurred enlargement of a smaller one.
+QIcon programIcon() {
+    QSvgRenderer picture(QStringLiteral(":/assets/icons/pemora_icon.svg"));
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 96, 128, 256})
+        icon.addPixmap(renderPicture(picture, QSize(side, side), 1.0));
+    return icon;
+}
+
 void requestWindowGeometry(QMainWindow &window) {
     window.setWindowTitle(windowTitle);
-    // The frame is given as the rectangle from (200, 100) to (1100, 850).
-    window.setGeometry(QRect(QPoint(200, 100), QPoint(1100 - 1, 850 - 1)));
-    window.setMinimumSize(900, 750);
+    // The preferred geometry and minimum size where the screen has room for them; on a smaller
+    // screen as much as it holds, so that the buttons under the page stay within reach.
+    (new WindowFitter(window))->fit(preferredWindowGeometry);
     window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
@@ -30,6 +44,7 @@ void applyApplicationLook() {
     QFont font(QStringLiteral("Noto Sans CJK JP"));
     font.setPixelSize(14);
     QApplication::setFont(font);
+    QApplication::setWindowIcon(programIcon());
 }
 
 QString lookupTemporaryDirectory() {

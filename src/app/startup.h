@@ -8,8 +8,8 @@ namespace pemora {
 
 inline const QString windowTitle = QStringLiteral("Pemora01 Update App ver.1.2.00");
 
-// The look shared by every window of the program: Qt's Fusion style and a font that has the
-// Japanese glyphs.
+// The look shared by every window of the program: Qt's Fusion style, a font that has the
+// Japanese glyphs, and the program's icon.
 void applyApplicationLook();
 
 // Asks for the window's title and geometry, looks up the temporary directory and stores it in

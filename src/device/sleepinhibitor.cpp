@@ -23,7 +23,10 @@ QCoro::Task<QDBusUnixFileDescriptor> SleepInhibitor::hold() {
     QDBusMessage request = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    request << QStringLiteral("sleep:idle:shutdown") << QStringLiteral("Pemora01 Update App")
+    // logind suspends on a closed lid whatever sleep locks are held, unless the lid switch itself
+    // is inhibited.
+    request << QStringLiteral("sleep:idle:shutdown:handle-lid-switch")
+            << QStringLiteral("Pemora01 Update App")
             << QStringLiteral("Writing firmware into the Pemora01") << QStringLiteral("block");
     if (!m_bus)
         m_bus = QDBusConnection::systemBus();

@@ -123,8 +123,12 @@ PageFrame::PageFrame(Content content, QWidget *parent)
         m_scrollArea->setWidgetResizable(true);
         m_scrollArea->setFrameShape(QFrame::NoFrame);
         m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Up to its share of the window, and less where a low window leaves less room under the
+        // header, so that the buttons under the page stay in the window.
+        m_scrollArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         m_scrollArea->setWidget(body);
-        layout->addWidget(m_scrollArea);
+        // The area grows before the stretch under it does.
+        layout->addWidget(m_scrollArea, 1);
     } else {
         layout->addWidget(body);
     }
@@ -153,7 +157,7 @@ void PageFrame::focusHeading() {
 
 void PageFrame::setWindowInnerHeight(int height) {
     if (m_scrollArea)
-        m_scrollArea->setFixedHeight(int(height * contentHeightShare));
+        m_scrollArea->setMaximumHeight(int(height * contentHeightShare));
 }
 
 } // namespace pemora

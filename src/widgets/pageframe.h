@@ -43,7 +43,8 @@ public:
     // is. A heading that has the focus already takes it anew, to be read out again.
     void focusHeading();
 
-    // The scrolling content takes this share of the window's inner height.
+    // The scrolling content takes this share of the window's inner height, or what is left under
+    // the header when that is less.
     static constexpr double contentHeightShare = 0.6;
     void setWindowInnerHeight(int height);
 

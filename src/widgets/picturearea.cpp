@@ -3,13 +3,25 @@
 #include "theme.h"
 
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace pemora {
 
-PictureArea::PictureArea(const QString &resourcePath, int height, const QString &description,
+QPixmap renderPicture(QSvgRenderer &picture, const QSize &size, qreal devicePixelRatio) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    picture.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+PictureArea::PictureArea(const QString &svgResourcePath, int height, const QString &description,
                          QWidget *parent)
-    : QLabel(parent) {
-    setPixmap(QPixmap(resourcePath));
+    : QLabel(parent), m_picture(new QSvgRenderer(svgResourcePath, this)) {
+    // What the label holds is what accessibility and anyone asking see; the screen gets the
+    // picture drawn anew at its own density.
+    setPixmap(renderPicture(*m_picture, m_picture->defaultSize(), devicePixelRatioF()));
     setFixedHeight(height);
     setMaximumWidth(areaWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -21,10 +33,9 @@ PictureArea::PictureArea(const QString &resourcePath, int height, const QString 
 }
 
 QRect PictureArea::pictureRect() const {
-    const QPixmap picture = pixmap();
-    if (picture.isNull())
+    if (!m_picture->isValid())
         return {};
-    QSize drawn = picture.deviceIndependentSize().toSize();
+    QSize drawn = m_picture->defaultSize();
     if (drawn.width() > width() || drawn.height() > height())
         drawn = drawn.scaled(size(), Qt::KeepAspectRatio);
     return {QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn};
@@ -40,8 +51,7 @@ QSize PictureArea::minimumSizeHint() const {
 
 void PictureArea::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(pictureRect(), pixmap());
+    m_picture->render(&painter, QRectF(pictureRect()));
 }
 
 } // namespace pemora

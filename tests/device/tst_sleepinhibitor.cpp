@@ -30,7 +30,7 @@ private Q_SLOTS:
         QVERIFY(lock.isValid());
         QCOMPARE(login.requests().size(), 1);
         const QStringList request = login.requests().constFirst();
-        QCOMPARE(request.value(0), QStringLiteral("sleep:idle:shutdown"));
+        QCOMPARE(request.value(0), QStringLiteral("sleep:idle:shutdown:handle-lid-switch"));
         QCOMPARE(request.value(1), QStringLiteral("Pemora01 Update App"));
         QVERIFY(!request.value(2).isEmpty());
         QCOMPARE(request.value(3), QStringLiteral("block"));

@@ -2,11 +2,12 @@
 # Builds the Debian package from the build tree, unpacks it into a scratch root and checks what it
 # installs (the port access helper and its polkit action among it), what it depends on and that the
 # installed program starts.
-# Usage: install-package.sh <build dir> <app id> <shipped avrdude>
+# Usage: install-package.sh <build dir> <app id> <shipped avrdude> <offscreen screens file>
 set -euo pipefail
 build_dir=$1
 app_id=$2
 avrdude=$3
+screens=$4
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -73,10 +74,14 @@ done
 
 # The installed program on the offscreen platform: it must come up and stay up without a word on
 # standard error. It is ended by the timeout, which exits 124 when the program was still running.
+# Its screen is a desktop's: on offscreen's own 800×600 the window fits itself to the screen once
+# shown, and offscreen, unlike the desktops' platforms, says on standard error that it cannot
+# take a shown window's new minimum size.
 mkdir "$scratch/tmp"
 mkdir -m 0700 "$scratch/runtime"
 status=0
-TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
+TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen:configfile=$screens \
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
     timeout 5 "$root/usr/bin/pemora01-updater" >"$scratch/out.log" 2>"$scratch/err.log" || status=$?
 cat "$scratch/out.log" "$scratch/err.log"
 [ "$status" -eq 124 ] || fail "the installed program ended by itself with status $status"

@@ -14,7 +14,8 @@
 using namespace pemora;
 
 WizardDriver::WizardDriver(QWidget &window, FakePorts &ports)
-    : m_window(window), m_ports(ports), m_wizard(window.findChild<WizardView *>()) {}
+    : m_window(window), m_ports(ports), m_wizard(window.findChild<WizardView *>()),
+      m_click([](QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }) {}
 
 WizardFlow &WizardDriver::flow() const {
     return m_wizard->flow();
@@ -38,7 +39,7 @@ void WizardDriver::press(const char *name) const {
     // A click right after the page changed would count as the second of a double click.
     QTRY_VERIFY(target->isVisible() && target->isEnabled() && !target->size().isEmpty() &&
                 !m_wizard->settling());
-    QTest::mouseClick(target, Qt::LeftButton);
+    m_click(target);
 }
 
 void WizardDriver::plugIn(sim::SimDevice &device) const {

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QWidget;
@@ -37,6 +38,11 @@ public:
     // is pulled out and plugged in again there.
     enum class Plug { WhenAsked, TooEarly };
 
+    // How a press clicks a button: by default a click sent to the widget; a test on a real
+    // display can click through the window system instead.
+    using Click = std::function<void(QAbstractButton *)>;
+    void setClick(Click click) { m_click = std::move(click); }
+
     // From the first page to "検出成功" with the simulated device as the new port. The device's
     // environment (the preloaded pseudo-terminal shim) is exported, so avrdude inherits it.
     void runToTheDetectedDevice(pemora::sim::SimDevice &device, Plug plug = Plug::WhenAsked) const;
@@ -54,4 +60,5 @@ private:
     QWidget &m_window;
     FakePorts &m_ports;
     pemora::WizardView *m_wizard;
+    Click m_click;
 };

@@ -1,5 +1,6 @@
 // Renders every page of the wizard, and both variants of the detection and writing pages, to
-// PNG files, so that anyone can look at the pages without a device.
+// PNG files, so that anyone can look at the pages without a device; in the window the program
+// opens, or in one of the size given (WIDTHxHEIGHT), to see the pages on a small screen.
 //
 // The pages are the program's own, brought into each state the way the program gets there: the
 // writing pages by a real write whose avrdude is a stand-in printing what avrdude prints, the
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace pemora;
 
@@ -169,6 +171,16 @@ bool render(Renderer &renderer) {
     return renderer.shoot(QStringLiteral("6-end"));
 }
 
+std::optional<QSize> sizeOf(const QString &text) {
+    const QStringList sides = text.split(u'x');
+    bool widthRead = false;
+    bool heightRead = false;
+    const QSize size(sides.value(0).toInt(&widthRead), sides.value(1).toInt(&heightRead));
+    if (sides.size() != 2 || !widthRead || !heightRead || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -176,6 +188,12 @@ int main(int argc, char *argv[]) {
     pemora::applyApplicationLook();
 
     const QDir output(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("renders"));
+    const std::optional<QSize> windowSize =
+        argc > 2 ? sizeOf(QString::fromLocal8Bit(argv[2])) : std::optional<QSize>();
+    if (argc > 2 && !windowSize) {
+        std::fprintf(stderr, "a window size is given as WIDTHxHEIGHT, for example 800x560\n");
+        return 2;
+    }
     QDir().mkpath(output.path());
     // The staged files and the stand-in avrdude go into a folder of their own.
     QTemporaryDir temporary;
@@ -188,6 +206,11 @@ int main(int argc, char *argv[]) {
     auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
     if (!frame || !QTest::qWaitForWindowExposed(&window))
         return 1;
+    if (windowSize) {
+        // As a screen of that size would leave the window.
+        window.setMinimumSize(*windowSize);
+        window.resize(*windowSize);
+    }
     Renderer renderer(window, *frame->view(), output);
     if (!render(renderer)) {
         std::fprintf(stderr, "rendering the pages failed\n");

@@ -68,7 +68,7 @@ public:
                            "って進めてください。"),
             introPixelSize, this));
         addContent(new PictureArea(
-            QStringLiteral(":/assets/images/STEP1.png"), 200,
+            QStringLiteral(":/assets/images/STEP1.svg"), 200,
             QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
     }
 
@@ -107,14 +107,14 @@ public:
         : PortPage(Step::Preparation, QStringLiteral("準備"), parent) {
         addContent(
             pageText(QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。"), this));
-        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.png"), 150,
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.svg"), 150,
                                    QStringLiteral("ツルを開いて電源を入れたPemora01"), this));
         addContent(pageText(QStringLiteral("2. PCにUSBケーブルを接続してください。\n（"
                                            "Pemora01にはまだUSBケーブルを接続しないでく"
                                            "ださい）"),
                             this));
         addContent(new PictureArea(
-            QStringLiteral(":/assets/images/STEP2-2.png"), 150,
+            QStringLiteral(":/assets/images/STEP2-2.svg"), 150,
             QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"), this));
         addContent(pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
     }
@@ -133,7 +133,7 @@ public:
         addContent(pageText(
             QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"), this));
         addContent(new PictureArea(
-            QStringLiteral(":/assets/images/STEP3_mac.png"), 300,
+            QStringLiteral(":/assets/images/STEP3_mac.svg"), 300,
             QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
         addContent(pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
     }
@@ -249,8 +249,11 @@ public:
         logArea->setFixedHeight(logHeight);
         auto *logRow = new QHBoxLayout(logArea);
         logRow->setContentsMargins(0, 0, 0, 0);
-        m_log->setFixedSize(logWidth, logHeight);
-        logRow->addWidget(m_log, 0, Qt::AlignHCenter);
+        // As wide as the page allows up to its full width, centred.
+        m_log->setFixedHeight(logHeight);
+        m_log->setMaximumWidth(logWidth);
+        m_log->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        logRow->addWidget(m_log);
 
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -93,7 +93,9 @@ void WizardView::guideTheFocus(bool pageChanged) {
 
 void WizardView::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) {
+    // The keypad's Enter comes marked with the keypad modifier; it is still a plain Enter.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!enter || event->isAutoRepeat() || !plain) {
         QWidget::keyPressEvent(event);
         return;
     }

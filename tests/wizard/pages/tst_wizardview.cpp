@@ -410,6 +410,26 @@ private Q_SLOTS:
         QTRY_COMPARE(state().currentStep, Step::Preparation);
     }
 
+    // Return, Enter and the keypad's Enter (which carries the keypad modifier) on the page press
+    // "次へ".
+    void enterKeysPressNext_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+    void enterKeysPressNext() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        settle();
+        qobject_cast<PageFrame *>(currentPage())->focusHeading();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QTRY_COMPARE(state().currentStep, Step::Preparation);
+    }
+
 private:
     std::unique_ptr<test::SharedVariablesFixture> m_shared;
     std::unique_ptr<QMainWindow> m_window;
