@@ -1,3 +1,4 @@
+#include "aclentries.h"
 #include "fakesysfs.h"
 #include "intelhex.h"
 #include "payload/workdirectory.h"
@@ -42,29 +43,6 @@ constexpr char firmwareVariable[] = "PEMORA_TEST_FIRMWARE_COPY";
 
 // What stands in for pkexec.
 enum class StandIn { Grants, Cancels, NoAgent, Missing, HelperRefuses, NotNeeded };
-
-// The permissions the port's ACL gives the user by a named entry; -1 when it names none.
-int userPermissions(const QString &port) {
-    acl_t acl = acl_get_file(QFile::encodeName(port).constData(), ACL_TYPE_ACCESS);
-    int permissions = -1;
-    acl_entry_t entry{};
-    for (int which = ACL_FIRST_ENTRY; acl && acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag{};
-        acl_get_tag_type(entry, &tag);
-        auto *qualifier =
-            static_cast<uid_t *>(tag == ACL_USER ? acl_get_qualifier(entry) : nullptr);
-        if (qualifier && *qualifier == user) {
-            acl_permset_t set{};
-            acl_get_permset(entry, &set);
-            permissions = (acl_get_perm(set, ACL_READ) == 1 ? ACL_READ : 0) |
-                          (acl_get_perm(set, ACL_WRITE) == 1 ? ACL_WRITE : 0);
-        }
-        acl_free(qualifier);
-    }
-    acl_free(acl);
-    return permissions;
-}
 
 bool giveUserTheFolder(const QString &path) {
     return ::chown(QFile::encodeName(path).constData(), user, userGroup) == 0;
@@ -241,9 +219,9 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     const QStringList asked = lines.filter(QStringLiteral("DEBUG: Access to"));
     accessLine.replace(QStringLiteral("%1"), port).replace(QStringLiteral("%2"), pkexec);
     QCOMPARE(asked, accessLine.isEmpty() ? QStringList() : QStringList{accessLine});
-    QCOMPARE(userPermissions(port), standIn == StandIn::Grants || standIn == StandIn::NotNeeded
-                                        ? ACL_READ | ACL_WRITE
-                                        : -1);
+    QCOMPARE(test::namedUserPermissions(port, user),
+             standIn == StandIn::Grants || standIn == StandIn::NotNeeded ? ACL_READ | ACL_WRITE
+                                                                         : -1);
     if (succeeds) {
         QFile hex(firmwareCopy);
         QVERIFY(hex.open(QIODevice::ReadOnly));
