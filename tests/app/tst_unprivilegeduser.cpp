@@ -146,7 +146,9 @@ bool TestUnprivilegedUser::makeStandIn(StandIn standIn, const QString &folder,
         return script("echo 'Error executing command as another user: No authentication agent "
                       "found.' >&2\nexit 127\n");
     case StandIn::HelperRefuses:
-        return script("PKEXEC_UID=$(id -u) exec \"$@\"\n");
+        // As pkexec does, the helper gets a clean environment: nothing preloaded into it.
+        return script("exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin PKEXEC_UID=$(id -u) "
+                      "\"$@\"\n");
     case StandIn::Missing:
         return true;
     case StandIn::NotNeeded: {
