@@ -44,6 +44,22 @@ constexpr char firmwareVariable[] = "PEMORA_TEST_FIRMWARE_COPY";
 // What stands in for pkexec.
 enum class StandIn { Grants, Cancels, NoAgent, Missing, HelperRefuses, NotNeeded };
 
+// The platform with its screens file copied to folder: the checkout may lie where the user cannot
+// read (under /root, say).
+QString platformTheUserCanRead(const QString &platform, const QString &folder) {
+    const QString option = QStringLiteral(":configfile=");
+    const qsizetype at = platform.indexOf(option);
+    if (at < 0)
+        return platform;
+    const QString copy = folder + QStringLiteral("/screens.json");
+    QFile::remove(copy);
+    if (!QFile::copy(platform.mid(at + option.size()), copy))
+        return platform;
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther);
+    return platform.left(at) + option + copy;
+}
+
 bool giveUserTheFolder(const QString &path) {
     return ::chown(QFile::encodeName(path).constData(), user, userGroup) == 0;
 }
@@ -184,6 +200,9 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     const QString firmwareCopy = home + QStringLiteral("/firmware.hex");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       platformTheUserCanRead(environment.value(QStringLiteral("QT_QPA_PLATFORM")),
+                                              scratch.path()));
     environment.remove(QStringLiteral("LD_PRELOAD"));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("TMPDIR"), home);
