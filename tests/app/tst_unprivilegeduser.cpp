@@ -60,6 +60,19 @@ QString platformTheUserCanRead(const QString &platform, const QString &folder) {
     return platform.left(at) + option + copy;
 }
 
+// The first folder on the way to path that other users may not pass through; empty when none.
+QString firstFolderClosedToOthers(const QString &path) {
+    for (QString folder = path; !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0 ||
+            (status.st_mode & S_IXOTH) == 0)
+            return folder;
+        if (folder == QStringLiteral("/"))
+            break;
+    }
+    return {};
+}
+
 bool giveUserTheFolder(const QString &path) {
     return ::chown(QFile::encodeName(path).constData(), user, userGroup) == 0;
 }
@@ -185,6 +198,12 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     QFETCH(QString, accessLine);
     if (::geteuid() != 0)
         QSKIP("running the program as another user needs root");
+    // The user runs this test program and loads the fake libserialport from the build tree.
+    if (const QString closed = firstFolderClosedToOthers(QCoreApplication::applicationDirPath());
+        !closed.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("%1 is closed to other users, so the user cannot run the "
+                                        "suite's programs; build in a folder others may enter")
+                             .arg(closed)));
 
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
