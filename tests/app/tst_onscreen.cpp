@@ -1,4 +1,5 @@
 #include "programfixture.h"
+#include "rectdescription.h"
 #include "simdevice.h"
 #include "wizarddriver.h"
 
@@ -10,19 +11,8 @@
 #include <QWindow>
 
 using namespace pemora;
+using pemora::test::described;
 using sim::SimDevice;
-
-namespace {
-
-QString described(const QRect &rect) {
-    return QStringLiteral("%1×%2 at (%3, %4)")
-        .arg(rect.width())
-        .arg(rect.height())
-        .arg(rect.x())
-        .arg(rect.y());
-}
-
-} // namespace
 
 // The program under a real X server and window manager, on the screen the run is given (a
 // netbook's, a laptop's, a desktop's at 150 %): the whole window, title bar included, lies on the

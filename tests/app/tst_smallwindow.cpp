@@ -1,4 +1,5 @@
 #include "app/appframe.h"
+#include "rectdescription.h"
 #include "sharedvariables.h"
 #include "widgets/pageframe.h"
 #include "wizard/pages/wizardview.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace pemora;
+using pemora::test::described;
 
 namespace {
 
@@ -22,14 +24,6 @@ struct PageCase {
     bool writeFailed = false;
     bool details = false;
 };
-
-QString described(const QRect &rect) {
-    return QStringLiteral("%1×%2 at (%3, %4)")
-        .arg(rect.width())
-        .arg(rect.height())
-        .arg(rect.x())
-        .arg(rect.y());
-}
 
 } // namespace
 
