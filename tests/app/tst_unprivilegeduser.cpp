@@ -1,4 +1,5 @@
 #include "aclentries.h"
+#include "fakeports.h"
 #include "fakesysfs.h"
 #include "intelhex.h"
 #include "payload/workdirectory.h"
@@ -37,6 +38,7 @@ constexpr gid_t userGroup = 65534;
 // What the side run as root tells the side run as the user.
 constexpr char portVariable[] = "PEMORA_TEST_PORT";
 constexpr char pkexecVariable[] = "PEMORA_TEST_PKEXEC";
+constexpr char helperVariable[] = "PEMORA_TEST_HELPER";
 constexpr char succeedsVariable[] = "PEMORA_TEST_SUCCEEDS";
 constexpr char preloadVariable[] = "PEMORA_TEST_AVRDUDE_PRELOAD";
 constexpr char firmwareVariable[] = "PEMORA_TEST_FIRMWARE_COPY";
@@ -44,20 +46,25 @@ constexpr char firmwareVariable[] = "PEMORA_TEST_FIRMWARE_COPY";
 // What stands in for pkexec.
 enum class StandIn { Grants, Cancels, NoAgent, Missing, HelperRefuses, NotNeeded };
 
-// The platform with its screens file copied to folder: the checkout may lie where the user cannot
-// read (under /root, say).
+// A copy in folder of one of the suite's files that the user's side runs or loads, readable by
+// all; empty when it cannot be made. The build may lie where the user cannot enter (a checkout
+// under /root, say), so the user's side uses copies alone.
+QString copyForTheUser(const QString &file, const QString &folder) {
+    const QString copy = folder + u'/' + QFileInfo(file).fileName();
+    if (!QFile::copy(file, copy) ||
+        !QFile::setPermissions(copy,
+                               QFile::permissions(copy) | QFile::ReadGroup | QFile::ReadOther))
+        return {};
+    return copy;
+}
+
+// The platform with its screens file copied to folder.
 QString platformTheUserCanRead(const QString &platform, const QString &folder) {
     const QString option = QStringLiteral(":configfile=");
     const qsizetype at = platform.indexOf(option);
     if (at < 0)
         return platform;
-    const QString copy = folder + QStringLiteral("/screens.json");
-    QFile::remove(copy);
-    if (!QFile::copy(platform.mid(at + option.size()), copy))
-        return platform;
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                    QFile::ReadOther);
-    return platform.left(at) + option + copy;
+    return platform.left(at) + option + copyForTheUser(platform.mid(at + option.size()), folder);
 }
 
 // The first folder on the way to path that other users may not pass through; empty when none.
@@ -90,7 +97,7 @@ Q_DECLARE_METATYPE(StandIn)
 // The whole update run by a user who may not open the device's port (not in its group), as a new
 // Debian user is: the program asks through pkexec for access, and the write goes on whatever the
 // answer. Root starts the simulated device and makes its port (makePort); the program runs as
-// nobody (setpriv), in this test program started again for updateAsTheUser.
+// nobody (setpriv), in a copy of this test program started for updateAsTheUser.
 class TestUnprivilegedUser : public QObject {
     Q_OBJECT
 
@@ -198,11 +205,10 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     QFETCH(QString, accessLine);
     if (::geteuid() != 0)
         QSKIP("running the program as another user needs root");
-    // The user runs this test program and loads the fake libserialport from the build tree.
-    if (const QString closed = firstFolderClosedToOthers(QCoreApplication::applicationDirPath());
-        !closed.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("%1 is closed to other users, so the user cannot run the "
-                                        "suite's programs; build in a folder others may enter")
+    // The user's side runs from copies in a scratch folder, which must be open to the user.
+    if (const QString closed = firstFolderClosedToOthers(QDir::tempPath()); !closed.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("%1 is closed to other users, so the user cannot enter "
+                                        "the temporary folder")
                              .arg(closed)));
 
     QTemporaryDir scratch;
@@ -218,18 +224,33 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     const QString pkexec = scratch.filePath(QStringLiteral("pkexec"));
     const QString firmwareCopy = home + QStringLiteral("/firmware.hex");
 
+    // This test program, the fake libserialport, avrdude's shim and the helper, for the user.
+    const QString files = scratch.filePath(QStringLiteral("files"));
+    QVERIFY(QDir().mkpath(files) && openToAll(files));
+    const QString userSide = copyForTheUser(QCoreApplication::applicationFilePath(), files);
+    const QString fakeSerialPorts = copyForTheUser(FakePorts::libraryFile(), files);
+    const QString helper = copyForTheUser(QStringLiteral(GRANT_PORT_ACCESS_PROGRAM), files);
+    QStringList preloaded =
+        device.avrdudeEnvironment().value(QStringLiteral("LD_PRELOAD")).split(u':');
+    preloaded.first() = copyForTheUser(preloaded.first(), files);
+    QVERIFY(!userSide.isEmpty() && !fakeSerialPorts.isEmpty() && !helper.isEmpty() &&
+            !preloaded.first().isEmpty());
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       platformTheUserCanRead(environment.value(QStringLiteral("QT_QPA_PLATFORM")),
-                                              scratch.path()));
+    environment.insert(
+        QStringLiteral("QT_QPA_PLATFORM"),
+        platformTheUserCanRead(environment.value(QStringLiteral("QT_QPA_PLATFORM")), files));
     environment.remove(QStringLiteral("LD_PRELOAD"));
+    // The user's own, under the home folder, as for any user.
+    environment.remove(QStringLiteral("XDG_STATE_HOME"));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("TMPDIR"), home);
+    environment.insert(QStringLiteral("PEMORA_TEST_FAKE_SERIALPORT_FILE"), fakeSerialPorts);
     environment.insert(QString::fromLatin1(portVariable), port);
     environment.insert(QString::fromLatin1(pkexecVariable), pkexec);
+    environment.insert(QString::fromLatin1(helperVariable), helper);
     environment.insert(QString::fromLatin1(succeedsVariable), succeeds ? "1" : "0");
-    environment.insert(QString::fromLatin1(preloadVariable),
-                       device.avrdudeEnvironment().value(QStringLiteral("LD_PRELOAD")));
+    environment.insert(QString::fromLatin1(preloadVariable), preloaded.join(u':'));
     environment.insert(QString::fromLatin1(firmwareVariable), firmwareCopy);
     environment.insert(QStringLiteral("PTYSHIM_PORT_NODE"), port);
     environment.insert(QStringLiteral("PTYSHIM_PORT_TERMINAL"), device.portPath());
@@ -239,8 +260,7 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     program.start(QStringLiteral("setpriv"),
                   {QStringLiteral("--reuid=%1").arg(user),
                    QStringLiteral("--regid=%1").arg(userGroup), QStringLiteral("--clear-groups"),
-                   QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                   QStringLiteral("updateAsTheUser")});
+                   QStringLiteral("--"), userSide, QStringLiteral("updateAsTheUser")});
     const bool ended =
         QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000);
     if (!ended) {
@@ -282,7 +302,7 @@ void TestUnprivilegedUser::updateAsTheUser() {
     QVERIFY(QTest::qWaitForWindowExposed(&program.window()));
     WizardDriver &driver = program.driver();
     driver.flow().writer().portAccess().setPrograms(qEnvironmentVariable(pkexecVariable),
-                                                    QStringLiteral(GRANT_PORT_ACCESS_PROGRAM));
+                                                    qEnvironmentVariable(helperVariable));
     QProcessEnvironment avrdude;
     avrdude.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable(preloadVariable));
     driver.runToTheDetectedPort(port, avrdude);

@@ -14,8 +14,13 @@ void writeControlFile(const QString &path, const QByteArrayList &lines) {
 
 } // namespace
 
+QString FakePorts::libraryFile() {
+    return qEnvironmentVariable("PEMORA_TEST_FAKE_SERIALPORT_FILE",
+                                QStringLiteral(FAKE_SERIALPORT_FILE));
+}
+
 FakePorts::FakePorts() {
-    qputenv("LIBSERIALPORT_PATH", FAKE_SERIALPORT_FILE);
+    qputenv("LIBSERIALPORT_PATH", QFile::encodeName(libraryFile()));
     qputenv("FAKE_SERIALPORT_PORTS", QFile::encodeName(m_dir.filePath(QStringLiteral("ports"))));
     qputenv("FAKE_SERIALPORT_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("log"))));
     qputenv("FAKE_SERIALPORT_USB", QFile::encodeName(m_dir.filePath(QStringLiteral("usb"))));

@@ -11,6 +11,10 @@ class FakePorts {
 public:
     FakePorts();
 
+    // The fake's library: the build's, or the copy that PEMORA_TEST_FAKE_SERIALPORT_FILE names
+    // (for a program run as a user who cannot enter the build's folder).
+    static QString libraryFile();
+
     // Port names or directive lines, written as given.
     void setLines(const QByteArrayList &lines);
     void setPorts(const QStringList &names);
