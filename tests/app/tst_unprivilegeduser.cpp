@@ -25,6 +25,7 @@
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace pemora;
 using sim::SimDevice;
@@ -58,13 +59,18 @@ QString copyForTheUser(const QString &file, const QString &folder) {
     return copy;
 }
 
-// The platform with its screens file copied to folder.
-QString platformTheUserCanRead(const QString &platform, const QString &folder) {
-    const QString option = QStringLiteral(":configfile=");
-    const qsizetype at = platform.indexOf(option);
+// An option list ("offscreen:configfile=FILE", "suppressions=FILE:...") with the file that option
+// names copied to folder: the program and the sanitizers read these files as the user.
+QString withFileCopiedForTheUser(const QString &options, const QString &option,
+                                 const QString &folder) {
+    const qsizetype at = options.indexOf(option);
     if (at < 0)
-        return platform;
-    return platform.left(at) + option + copyForTheUser(platform.mid(at + option.size()), folder);
+        return options;
+    const qsizetype start = at + option.size();
+    const qsizetype end = options.indexOf(u':', start);
+    const qsizetype length = end < 0 ? options.size() - start : end - start;
+    return QString(options).replace(start, length,
+                                    copyForTheUser(options.mid(start, length), folder));
 }
 
 // The first folder on the way to path that other users may not pass through; empty when none.
@@ -237,9 +243,13 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
             !preloaded.first().isEmpty());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(
-        QStringLiteral("QT_QPA_PLATFORM"),
-        platformTheUserCanRead(environment.value(QStringLiteral("QT_QPA_PLATFORM")), files));
+    for (const auto &[variable, option] :
+         {std::pair{"QT_QPA_PLATFORM", ":configfile="}, std::pair{"LSAN_OPTIONS", "suppressions="}})
+        if (environment.contains(QString::fromLatin1(variable)))
+            environment.insert(
+                QString::fromLatin1(variable),
+                withFileCopiedForTheUser(environment.value(QString::fromLatin1(variable)),
+                                         QString::fromLatin1(option), files));
     environment.remove(QStringLiteral("LD_PRELOAD"));
     // The user's own, under the home folder, as for any user.
     environment.remove(QStringLiteral("XDG_STATE_HOME"));
