@@ -1,27 +1,18 @@
 #include "workdirectory.h"
 
 #include "common/sharedvariables.h"
+#include "common/userfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <pwd.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace pemora {
 
 namespace {
 
 const QString folderName = QStringLiteral("/Pemora01FirmwareUpdater/");
-
-QString homeDirectory() {
-    const QString home = QFile::decodeName(qgetenv("HOME"));
-    if (!home.isEmpty())
-        return home;
-    const passwd *entry = ::getpwuid(::geteuid());
-    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
-}
 
 // The path itself when it exists, else the nearest folder above it that does.
 QString nearestExisting(QString path) {
@@ -60,14 +51,7 @@ QString workDirectory() {
 }
 
 QString userCacheDirectory() {
-    const QString configured = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
-    if (QDir::isAbsolutePath(configured))
-        return QDir::cleanPath(configured);
-    const QString home = homeDirectory();
-    // A relative home would make the work directory depend on where the program was started.
-    if (!QDir::isAbsolutePath(home))
-        return {};
-    return QDir::cleanPath(home + QStringLiteral("/.cache"));
+    return xdgBaseDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"));
 }
 
 bool forbidsRunningPrograms(const QString &path) {

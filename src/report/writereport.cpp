@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/error.h"
+#include "common/userfolders.h"
 #include "device/shellprocess.h"
 
 #include <QDir>
@@ -134,17 +135,13 @@ SystemFacts currentSystemFacts() {
 }
 
 QString reportDirectory() {
-    const QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    // XDG says a relative path is to be ignored.
-    const QString base = QDir::isAbsolutePath(stateHome)
-                             ? stateHome
-                             : QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/pemora01-updater/");
+    const QString stateHome = xdgBaseDirectory("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    return stateHome.isEmpty() ? QString() : stateHome + QStringLiteral("/pemora01-updater/");
 }
 
 QString withHomeAsTilde(const QString &text) {
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == QStringLiteral("/"))
+    const QString home = QDir::cleanPath(userHomeDirectory());
+    if (!QDir::isAbsolutePath(home) || home == QStringLiteral("/"))
         return text;
     // Only the whole name: "/home/ann" in "/home/anna" is another user's.
     const QRegularExpression wholeHome(QRegularExpression::escape(home) +
@@ -188,6 +185,8 @@ QString reportText(const WriteReport &report) {
 }
 
 QString saveReport(const WriteReport &report, const QString &directory) {
+    if (directory.isEmpty())
+        throw Error(QStringLiteral("No folder for the report: the home directory is not known"));
     makeFolder(directory);
     const QDir folder(directory);
     QFile file;

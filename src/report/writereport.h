@@ -45,7 +45,8 @@ struct WriteReport {
 // Reports kept in the folder: the newest by the start time in their names.
 inline constexpr int reportsKept = 20;
 
-// $XDG_STATE_HOME (~/.local/state when it is not set) + "/pemora01-updater/".
+// $XDG_STATE_HOME (~/.local/state when it is not set or not absolute) + "/pemora01-updater/";
+// empty when the home folder is not known.
 QString reportDirectory();
 
 // The report as plain text, with the home directory written "~".
@@ -53,8 +54,9 @@ QString reportText(const WriteReport &report);
 
 // Writes the report into directory, which is made (private to the user) when missing, as a new
 // file named by the write's start time, then removes the oldest reports beyond reportsKept.
-// Returns the new file's path. Throws an Error saying why when the report cannot be written; an
-// old report that cannot be removed stays, with a DEBUG line saying why.
+// Returns the new file's path. Throws an Error saying why when the report cannot be written, an
+// empty directory (no home folder to write it in) included; an old report that cannot be removed
+// stays, with a DEBUG line saying why.
 QString saveReport(const WriteReport &report, const QString &directory = reportDirectory());
 
 // The text with the user's home directory written "~".

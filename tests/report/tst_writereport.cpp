@@ -161,18 +161,24 @@ private Q_SLOTS:
     }
 
     void folderFromTheEnvironment_data() {
+        QTest::addColumn<QString>("homeFolder");
         QTest::addColumn<QString>("stateHome");
         QTest::addColumn<QString>("folder");
 
-        QTest::newRow("XDG_STATE_HOME") << u"/srv/state"_s << u"/srv/state/pemora01-updater/"_s;
-        QTest::newRow("empty") << QString() << u"/home/ann/.local/state/pemora01-updater/"_s;
+        QTest::newRow("XDG_STATE_HOME")
+            << home << u"/srv/state"_s << u"/srv/state/pemora01-updater/"_s;
+        QTest::newRow("empty") << home << QString()
+                               << u"/home/ann/.local/state/pemora01-updater/"_s;
         QTest::newRow("relative, which XDG says to ignore")
-            << u"state"_s << u"/home/ann/.local/state/pemora01-updater/"_s;
+            << home << u"state"_s << u"/home/ann/.local/state/pemora01-updater/"_s;
+        QTest::newRow("home is the root directory: no doubled separator")
+            << u"/"_s << QString() << u"/.local/state/pemora01-updater/"_s;
     }
     void folderFromTheEnvironment() {
+        QFETCH(QString, homeFolder);
         QFETCH(QString, stateHome);
         QFETCH(QString, folder);
-        QProcessEnvironment environment = withHome(home);
+        QProcessEnvironment environment = withHome(homeFolder);
         environment.insert(u"XDG_STATE_HOME"_s, stateHome);
         const test::EnvironmentOverride state(environment);
 
@@ -231,6 +237,7 @@ private Q_SLOTS:
         QTest::newRow("a file where the folder should be") << u"File exists"_s;
         QTest::newRow("read-only file system") << u"Read-only file system"_s;
         QTest::newRow("full disk") << u"No space left on device"_s;
+        QTest::newRow("no home folder to write in") << u"home directory is not known"_s;
     }
     // The report is not written, the error says why, and no part of it is left behind.
     void unwritableFolder() {
@@ -242,6 +249,8 @@ private Q_SLOTS:
         if (reason == u"File exists"_s) {
             QFile blocker(folder);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (reason == u"home directory is not known"_s) {
+            folder.clear();
         } else {
             const bool full = reason == u"No space left on device"_s;
             mount = std::make_unique<test::ScratchMount>(full ? 0 : MS_RDONLY,
