@@ -1,4 +1,5 @@
 #include "common/sharedvariables.h"
+#include "environmentoverride.h"
 #include "payload/workdirectory.h"
 #include "scratchmount.h"
 #include "sharedvariables.h"
@@ -15,23 +16,6 @@ using namespace pemora;
 namespace {
 
 // Sets or unsets one variable for the life of the object, and puts back what was there.
-class VariableForTest {
-public:
-    VariableForTest(const char *name, const std::optional<QByteArray> &value) : m_name(name) {
-        if (qEnvironmentVariableIsSet(name))
-            m_saved = qgetenv(name);
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~VariableForTest() { m_saved ? qputenv(m_name, *m_saved) : qunsetenv(m_name); }
-
-    VariableForTest(const VariableForTest &) = delete;
-    VariableForTest &operator=(const VariableForTest &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<QByteArray> m_saved;
-};
-
 QString passwordDatabaseHome() {
     const passwd *entry = ::getpwuid(::geteuid());
     return entry ? QString::fromLocal8Bit(entry->pw_dir) : QString();
@@ -133,8 +117,9 @@ private Q_SLOTS:
         QFETCH(std::optional<QByteArray>, home);
         QFETCH(QString, expected);
 
-        const VariableForTest cacheHomeVariable("XDG_CACHE_HOME", cacheHome);
-        const VariableForTest homeVariable("HOME", home);
+        const test::EnvironmentOverride cacheHomeVariable(QStringLiteral("XDG_CACHE_HOME"),
+                                                          cacheHome);
+        const test::EnvironmentOverride homeVariable(QStringLiteral("HOME"), home);
         QCOMPARE(pemora::userCacheDirectory(), expected);
         QVERIFY(!pemora::userCacheDirectory().contains(QStringLiteral("//")));
     }

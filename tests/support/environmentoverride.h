@@ -14,15 +14,13 @@ namespace pemora::test {
 class EnvironmentOverride {
 public:
     explicit EnvironmentOverride(const QProcessEnvironment &wanted) {
-        const QProcessEnvironment current = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : wanted.keys()) {
-            if (current.value(name) == wanted.value(name) && current.contains(name))
-                continue;
-            m_saved.append({name, current.contains(name)
-                                      ? std::optional<QByteArray>(qgetenv(name.toLocal8Bit()))
-                                      : std::nullopt});
-            qputenv(name.toLocal8Bit(), wanted.value(name).toLocal8Bit());
-        }
+        for (const QString &name : wanted.keys())
+            change(name, wanted.value(name).toLocal8Bit());
+    }
+
+    // One variable set to value, or unset when there is none.
+    EnvironmentOverride(const QString &name, const std::optional<QByteArray> &value) {
+        change(name, value);
     }
 
     ~EnvironmentOverride() {
@@ -38,6 +36,20 @@ public:
     EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;
 
 private:
+    void change(const QString &name, const std::optional<QByteArray> &value) {
+        const QByteArray key = name.toLocal8Bit();
+        const std::optional<QByteArray> current = qEnvironmentVariableIsSet(key.constData())
+                                                      ? std::optional(qgetenv(key.constData()))
+                                                      : std::nullopt;
+        if (current == value)
+            return;
+        m_saved.append({name, current});
+        if (value)
+            qputenv(key.constData(), *value);
+        else
+            qunsetenv(key.constData());
+    }
+
     QList<std::pair<QString, std::optional<QByteArray>>> m_saved;
 };
 
