@@ -12,9 +12,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Often enough that a port is found the moment it appears, and that a port missing for a second
+// has been missed by several listings, never by one alone.
 constexpr auto lookInterval = 250ms;
 constexpr auto lookingLimit = 5s;
-constexpr auto watchInterval = 500ms;
 
 } // namespace
 
@@ -43,7 +44,7 @@ void DevicePortSearch::stop() {
 }
 
 void DevicePortSearch::lookAgain() {
-    const bool found = lookFinds(lookAgainForDevicePort);
+    const bool found = lookFinds([this] { return lookAgainForDevicePort(m_wizard); });
     const bool failed = !m_timer.isActive();
     const bool timeLeft = m_lookingFor.elapsed() < std::chrono::milliseconds(lookingLimit).count();
     if (failed || (!found && timeLeft))
@@ -54,22 +55,22 @@ void DevicePortSearch::lookAgain() {
     } else {
         debugLine(QStringLiteral("No device found; watching the ports for it to be plugged in"));
         m_wizard.update([](WizardState &state) { state.nextEnabled = false; });
-        m_timer.start(watchInterval);
+        m_absence.clear();
         go(DeviceSearch::Watching);
     }
     m_wizard.advance();
 }
 
 void DevicePortSearch::watch() {
-    if (!lookFinds(watchForDevicePort))
+    if (!lookFinds([this] { return watchForDevicePort(m_wizard, m_absence); }))
         return;
     m_wizard.update([](WizardState &state) { state.nextEnabled = true; });
     stop();
 }
 
-bool DevicePortSearch::lookFinds(bool (*look)(WizardFlow &wizard)) {
+bool DevicePortSearch::lookFinds(const std::function<bool()> &look) {
     try {
-        return look(m_wizard);
+        return look();
     } catch (...) {
         stop();
         reportUncaughtError(std::current_exception());

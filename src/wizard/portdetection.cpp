@@ -5,6 +5,7 @@
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
 #include "deviceportsearch.h"
+#include "portabsence.h"
 #include "wizardflow.h"
 
 namespace pemora {
@@ -116,12 +117,18 @@ bool lookAgainForDevicePort(WizardFlow &wizard) {
     return detectAmong(wizard, listPorts(wizard));
 }
 
-bool watchForDevicePort(WizardFlow &wizard) {
+bool watchForDevicePort(WizardFlow &wizard, PortAbsence &absence) {
     const QStringList present = listPorts(wizard);
-    QStringList stillThere = wizard.state().portsBefore;
-    stillThere.removeIf([&present](const QString &name) { return !present.contains(name); });
-    if (stillThere != wizard.state().portsBefore)
+    const QStringList unplugged =
+        absence.unplugged(wizard.state().portsBefore, present, PortAbsence::Clock::now());
+    if (!unplugged.isEmpty()) {
+        debugLine(QStringLiteral("Missing for %1 ms, taken for unplugged: %2")
+                      .arg(PortAbsence::unpluggedAfter.count())
+                      .arg(unplugged.join(QStringLiteral(", "))));
+        QStringList stillThere = wizard.state().portsBefore;
+        stillThere.removeIf([&unplugged](const QString &name) { return unplugged.contains(name); });
         wizard.update([&stillThere](WizardState &state) { state.portsBefore = stillThere; });
+    }
     return detectAmong(wizard, present);
 }
 

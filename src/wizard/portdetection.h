@@ -2,6 +2,7 @@
 
 namespace pemora {
 
+class PortAbsence;
 class WizardFlow;
 
 // The looks at the serial ports that find the device's port.
@@ -22,8 +23,8 @@ void detectDevicePort(WizardFlow &wizard);
 bool lookAgainForDevicePort(WizardFlow &wizard);
 
 // The same look made while the detection page watches, where a port of the first snapshot that
-// has gone (the device, plugged in too early and pulled out since) leaves it, so that plugging it
-// in again makes it new.
-bool watchForDevicePort(WizardFlow &wizard);
+// absence takes for unplugged (the device, plugged in too early and pulled out since) leaves it,
+// so that plugging it in again makes it new.
+bool watchForDevicePort(WizardFlow &wizard, PortAbsence &absence);
 
 } // namespace pemora

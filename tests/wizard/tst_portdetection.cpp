@@ -120,11 +120,14 @@ private Q_SLOTS:
     void portAppearingWhileLookingIsFound();
     void failurePageFindsThePortByItself_data();
     void failurePageFindsThePortByItself();
+    void blinkingPortIsNeverTheDevice_data();
+    void blinkingPortIsNeverTheDevice();
     void listingFailureEndsTheSearchOnce_data();
     void listingFailureEndsTheSearchOnce();
 
 private:
     void startLookUp(WizardFlow &wizard, const QStringList &before, const QStringList &atThePress);
+    void watchOnTheFailurePage(WizardFlow &wizard, const QStringList &before);
     void plugLater(int milliseconds, const QStringList &ports);
     qsizetype listings() const;
 
@@ -307,17 +310,37 @@ void TestPortDetection::failurePageFindsThePortByItself_data() {
     QTest::addColumn<QList<QStringList>>("onTheFailurePage");
     QTest::addColumn<QString>("devicePort");
 
-    // Each list of the failure page but the last stands for two of its looks.
+    // Each list of the failure page but the last is kept until the page has taken the ports it
+    // misses for unplugged.
     QTest::newRow("plugged in late")
         << QStringList{"A"} << QList<QStringList>{{"A", "P"}} << u"P"_s;
     QTest::newRow("plugged in too early, then out and in again")
         << QStringList{"A", "P"} << QList<QStringList>{{"A"}, {"A", "P"}} << u"P"_s;
+    QTest::newRow("plugged in too early as the only port, then out and in again")
+        << QStringList{"P"} << QList<QStringList>{{}, {"P"}} << u"P"_s;
     QTest::newRow("plugged in too early, another port gone meanwhile")
         << QStringList{"A", "P"} << QList<QStringList>{{"P"}, {}, {"P"}} << u"P"_s;
 }
 
-// After 5 s without a new port the detection page shows the failure, and keeps watching: a port
-// that comes now, or one that goes and comes back, turns it into the success.
+// The press on the connection page with the ports before in both lists; after 5 s without a new
+// port the detection page shows the failure, and keeps watching.
+void TestPortDetection::watchOnTheFailurePage(WizardFlow &wizard, const QStringList &before) {
+    const WizardState &state = wizard.state();
+    const LookUpClock clock(wizard);
+    startLookUp(wizard, before, before);
+
+    QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, Step::Detection, lookUpBound);
+    reportWait("No port came; the look-up gave up after %lld ms", clock.waited());
+    QVERIFY(clock.waited() >= 5000);
+    QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Failure);
+    QCOMPARE(state.deviceSearch, DeviceSearch::Watching);
+    QVERIFY(!state.nextEnabled);
+    QVERIFY(canPress(ButtonRowElement::Kind::Back, state));
+    QCOMPARE(m_fake->probedNames(), QStringList());
+}
+
+// A port that comes now, or one that is pulled out for good and plugged in again, turns the
+// failure into the success.
 void TestPortDetection::failurePageFindsThePortByItself() {
     QFETCH(QStringList, before);
     QFETCH(QList<QStringList>, onTheFailurePage);
@@ -327,36 +350,85 @@ void TestPortDetection::failurePageFindsThePortByItself() {
     const WizardState &state = wizard->state();
     set(*wizard, [&](WizardState &state) { state.devicePort = earlierPort; });
     ConsoleCapture console;
-    const LookUpClock clock(*wizard);
-    startLookUp(*wizard, before, before);
-
-    QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, Step::Detection, lookUpBound);
-    reportWait("No port came; the look-up gave up after %lld ms", clock.waited());
-    QVERIFY(clock.waited() >= 5000);
-    QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Failure);
-    QCOMPARE(state.deviceSearch, DeviceSearch::Watching);
-    QVERIFY(!state.nextEnabled);
-    QVERIFY(canPress(ButtonRowElement::Kind::Back, state));
+    watchOnTheFailurePage(*wizard, before);
     QCOMPARE(state.devicePort, std::optional<QString>(earlierPort));
-    QCOMPARE(m_fake->probedNames(), QStringList());
 
     for (const QStringList &ports : onTheFailurePage.first(onTheFailurePage.size() - 1)) {
-        const qsizetype listed = listings();
+        QStringList stillThere = state.portsBefore;
+        stillThere.removeIf([&ports](const QString &name) { return !ports.contains(name); });
+        QElapsedTimer missing;
+        missing.start();
         m_fake->setPorts(ports);
-        QTRY_VERIFY(listings() >= listed + 2);
+        QTRY_COMPARE(state.portsBefore, stillThere);
+        // Counted from the first listing that missed the port, which comes after the change.
+        QVERIFY2(missing.elapsed() >= 1000, qPrintable(QString::number(missing.elapsed())));
         QCOMPARE(state.deviceSearch, DeviceSearch::Watching);
     }
+    QElapsedTimer sinceTheLastChange;
+    sinceTheLastChange.start();
     m_fake->setPorts(onTheFailurePage.constLast());
-    const qint64 lastChange = clock.sincePress();
     QTRY_COMPARE(state.deviceSearch, DeviceSearch::Idle);
     reportWait("The watch found the port within %lld ms of the last change",
-               clock.sincePress() - lastChange);
+               sinceTheLastChange.elapsed());
     QCOMPARE(state.currentStep, Step::Detection);
     QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Success);
     QCOMPARE(state.devicePort, std::optional<QString>(devicePort));
     QCOMPARE(m_fake->probedNames(), QStringList{devicePort});
     QVERIFY(state.nextEnabled);
     QVERIFY(console.lines().contains(u"DEBUG: Find device "_s + devicePort));
+}
+
+void TestPortDetection::blinkingPortIsNeverTheDevice_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QByteArrayList>("blink");
+    // How long the blink lasts; 0 for one listing.
+    QTest::addColumn<int>("milliseconds");
+
+    const QStringList serial{"/dev/ttyS0"};
+    QTest::newRow("the only port, one listing empty") << serial << QByteArrayList{} << 0;
+    QTest::newRow("the only port, one listing failed")
+        << serial << QByteArrayList{"!list-error 0 No ports this time"} << 0;
+    QTest::newRow("the only port, missing for 0.5 s") << serial << QByteArrayList{} << 500;
+    QTest::newRow("an unrelated USB port missing for 0.7 s")
+        << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"} << QByteArrayList{"/dev/ttyS0"} << 700;
+}
+
+// A listing can miss a port that is there: while the detection page watches, a port that is
+// missing for less than a second is never taken for a device pulled out and plugged in again.
+void TestPortDetection::blinkingPortIsNeverTheDevice() {
+    QFETCH(QStringList, before);
+    QFETCH(QByteArrayList, blink);
+    QFETCH(int, milliseconds);
+
+    const auto wizard = wizardOn(Step::Preparation);
+    const WizardState &state = wizard->state();
+    watchOnTheFailurePage(*wizard, before);
+    ConsoleCapture console;
+
+    // A failed listing logs only the error message it asked for.
+    const qsizetype calls = m_fake->log().size();
+    m_fake->setLines(blink);
+    if (milliseconds == 0) {
+        QTRY_VERIFY(m_fake->log().size() > calls);
+        m_fake->setPorts(before);
+    } else {
+        bool back = false;
+        QTimer::singleShot(milliseconds, this, [&] {
+            m_fake->setPorts(before);
+            back = true;
+        });
+        QTRY_VERIFY(back);
+    }
+    // Long enough after the blink for the page to have taken the port for unplugged, and then for
+    // new, had it counted the blink.
+    QVERIFY(
+        !QTest::qWaitFor([&state] { return state.deviceSearch != DeviceSearch::Watching; }, 1500));
+
+    QCOMPARE(state.portsBefore, before);
+    QCOMPARE(state.devicePort, std::nullopt);
+    QCOMPARE(m_fake->probedNames(), QStringList());
+    QVERIFY(!state.nextEnabled);
+    QVERIFY2(console.lines().filter(u"DEBUG: "_s).isEmpty(), qPrintable(console.text()));
 }
 
 void TestPortDetection::listingFailureEndsTheSearchOnce_data() {
