@@ -10,9 +10,9 @@ namespace pemora::writingtexts {
 inline const QString writingTitle = QStringLiteral("書き込み中");
 inline const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
 // While avrdude tries to reach the device, before it writes anything: the try (%1) of how many
-// (%2).
+// (%2), and that "戻る", enabled meanwhile, leaves the wait.
 inline const QString waitingForDeviceMessage =
-    QStringLiteral("デバイスの応答を待っています（%1/%2）");
+    QStringLiteral("デバイスの応答を待っています（%1/%2）\n「戻る」で中止できます。");
 // While avrdude reads the flash back and compares it with the image.
 inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
 inline const QString doneTitle = QStringLiteral("書き込み完了");
@@ -55,9 +55,10 @@ inline const QString detailsLabel = QStringLiteral("詳細表示");
 
 // The line under the log naming the write's report; %1 is its path, the home folder written "~".
 inline const QString reportLine = QStringLiteral("書き込みレポート: %1");
-inline const QString openReportFolder = QStringLiteral("フォルダを開く");
+inline const QString openReportFolder = QStringLiteral("フォルダーを開く");
 // What a screen reader says of the button, which alone would not say which folder.
-inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダを開く");
+inline const QString openReportFolderName =
+    QStringLiteral("書き込みレポートのフォルダーを開く");
 
 // The hints for a port that avrdude could not use. The next write asks for the port through the
 // desktop's authentication dialog, which is the quick way; joining the port's group (%1) is the

@@ -234,7 +234,7 @@ private Q_SLOTS:
         // Under the log, the write's report.
         key(Qt::Key_Tab);
         QCOMPARE(focused(),
-                 (Spoken{QAccessible::Button, QStringLiteral("書き込みレポートのフォルダを開く"),
+                 (Spoken{QAccessible::Button, QStringLiteral("書き込みレポートのフォルダーを開く"),
                          QString()}));
         for (int i = 0; i < 4; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);

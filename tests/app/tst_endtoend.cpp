@@ -320,8 +320,8 @@ private Q_SLOTS:
         QCOMPARE(shown<QLabel>(QStringLiteral("reportLine"))->text(), line);
         QCOMPARE(shown<QLabel>(QStringLiteral("reportLine"))->accessibleName(), line);
         auto *open = shown<QAbstractButton>(QStringLiteral("openReportFolder"));
-        QCOMPARE(open->text(), QStringLiteral("フォルダを開く"));
-        QCOMPARE(open->accessibleName(), QStringLiteral("書き込みレポートのフォルダを開く"));
+        QCOMPARE(open->text(), QStringLiteral("フォルダーを開く"));
+        QCOMPARE(open->accessibleName(), QStringLiteral("書き込みレポートのフォルダーを開く"));
         QTest::mouseClick(open, Qt::LeftButton);
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
 
@@ -393,7 +393,9 @@ private Q_SLOTS:
             startTheWriteOn(silent);
             QVERIFY(!button("backButton")->isEnabled());
             QTRY_COMPARE_WITH_TIMEOUT(
-                shownMessage(), QStringLiteral("デバイスの応答を待っています（1/10）"), 20000);
+                shownMessage(),
+                QStringLiteral("デバイスの応答を待っています（1/10）\n「戻る」で中止できます。"),
+                20000);
             QCOMPARE(shownTitle(), QStringLiteral("書き込み中"));
             QVERIFY(button("backButton")->isEnabled());
             QVERIFY(!button("nextButton")->isEnabled());

@@ -251,10 +251,12 @@ private Q_SLOTS:
             << QByteArrayList{"avrdude: Version 7.1\n", notResponding} << QString() << false;
         QTest::newRow("first attempt")
             << QByteArrayList{notResponding, attempt(1)}
-            << QStringLiteral("デバイスの応答を待っています（1/10）") << true;
+            << QStringLiteral("デバイスの応答を待っています（1/10）\n「戻る」で中止できます。")
+            << true;
         QTest::newRow("later attempt")
             << QByteArrayList{attempt(1), notResponding, attempt(2)}
-            << QStringLiteral("デバイスの応答を待っています（2/10）") << true;
+            << QStringLiteral("デバイスの応答を待っています（2/10）\n「戻る」で中止できます。")
+            << true;
         QTest::newRow("the device answers at last")
             << QByteArrayList{attempt(1), "avrdude: AVR device initialized\n", "Writing | "}
             << QString() << false;

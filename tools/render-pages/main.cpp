@@ -142,6 +142,16 @@ bool render(Renderer &renderer) {
         return false;
 
     wizard.setShowDetails(true);
+    // avrdude tries to reach a device that does not answer; "戻る" is live meanwhile.
+    if (!renderer.write(
+            "avrdude stk500_getsync() warning: attempt 1 of 10: not in sync: resp=0x00\n",
+            "exec sleep 30", [&wizard] { return wizard.state().backEnabled; }) ||
+        !renderer.shoot(QStringLiteral("5-writing-waiting")))
+        return false;
+    wizard.writer().stop();
+    if (!QTest::qWaitFor(writeEnded, 10000))
+        return false;
+
     const QByteArray progress = sampleOutput + QByteArray(30, '#');
     if (!renderer.write(progress, "exec sleep 30",
                         [&wizard] { return wizard.state().progressRatio > 0.5; }) ||
@@ -198,6 +208,8 @@ int main(int argc, char *argv[]) {
     // The staged files and the stand-in avrdude go into a folder of their own.
     QTemporaryDir temporary;
     qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    // Nor do their reports go among the user's own.
+    qputenv("XDG_STATE_HOME", (temporary.path() + QStringLiteral("/state")).toLocal8Bit());
     // No login manager is asked to keep the machine awake for these writes.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
 

@@ -153,8 +153,10 @@ public:
         : WizardPage(Content::Scrolling, parent),
           m_notice(advisoryText(QStringLiteral("portNotice"), this)),
           m_result(pageText({}, this, true)), m_advice(pageText({}, this)),
-          m_replugAdvice(pageText(QStringLiteral("Pemora01のUSBケーブルを一度抜いて、もう一度接続"
-                                                 "してください。自動的に検出します。"),
+          // Another way than the line above it, not a further step.
+          m_replugAdvice(pageText(QStringLiteral("または、Pemora01に接続したUSBケーブルを一度抜い"
+                                                 "て、もう一度接続してください。自動的に検出しま"
+                                                 "す。"),
                                   this)) {
         m_result->setObjectName(QStringLiteral("detectionResult"));
         m_advice->setObjectName(QStringLiteral("detectionAdvice"));

@@ -162,8 +162,8 @@ private Q_SLOTS:
             << QStringList{"STEP\n4", "**検出失敗", "**Pemora01を検出できませんでした。",
                            checks + "上記の項目を確認したら「戻る」ボタンを押して再度デバイスを検出"
                                     "してください。",
-                           "Pemora01のUSBケーブルを一度抜いて、もう一度接続してください。自動的に"
-                           "検出します。"};
+                           "または、Pemora01に接続したUSBケーブルを一度抜いて、もう一度接続してくだ"
+                           "さい。自動的に検出します。"};
         QTest::newRow("detection, not found, watching ended as the ports could not be listed")
             << Prepare([](WizardState &state) {
                    state.currentStep = Step::Detection;
