@@ -3,6 +3,7 @@
 #include "appframe.h"
 #include "common/console.h"
 #include "common/error.h"
+#include "common/programversion.h"
 #include "common/sharedvariables.h"
 #include "widgets/picturearea.h"
 #include "windowfitter.h"
@@ -30,7 +31,7 @@ QIcon programIcon() {
 }
 
 void requestWindowGeometry(QMainWindow &window) {
-    window.setWindowTitle(windowTitle);
+    window.setWindowTitle(windowTitle());
     // The preferred geometry and minimum size where the screen has room for them; on a smaller
     // screen as much as it holds, so that the buttons under the page stay within reach.
     (new WindowFitter(window))->fit(preferredWindowGeometry);
@@ -38,6 +39,10 @@ void requestWindowGeometry(QMainWindow &window) {
 }
 
 } // namespace
+
+QString windowTitle() {
+    return programName + QStringLiteral(" ver.") + programVersion;
+}
 
 void applyApplicationLook() {
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -6,7 +6,8 @@ class QMainWindow;
 
 namespace pemora {
 
-inline const QString windowTitle = QStringLiteral("Pemora01 Update App ver.1.2.00");
+// "Pemora01 Update App ver.1.2.00": the program's name and version, as the window names them.
+QString windowTitle();
 
 // The look shared by every window of the program: Qt's Fusion style, a font that has the
 // Japanese glyphs, and the program's icon.

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/error.h"
+#include "common/programversion.h"
 #include "common/userfolders.h"
 #include "device/shellprocess.h"
 
@@ -11,23 +12,22 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pemora {
 
 namespace {
 
-const QString programName = QStringLiteral("Pemora01 Update App");
-const QString programVersion = QStringLiteral(PEMORA_VERSION);
-
-// A start time to the second names a report; a second write in the same second gets "_2" and so
-// on, so that no report is ever overwritten.
-const QString fileNameTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH-mm-ss");
+// A start time to the second, in UTC, names a report, so that a move across zones or a change of
+// summer time cannot give two writes the same name; a second write in the same second gets "_2"
+// and so on, so that no report is ever overwritten.
+const QString fileNameTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'");
+// Earlier reports were named by the local time, without the "Z"; they are reports all the same.
 const QRegularExpression
-    reportFileName(QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d)(?:_(\d+))?\.txt$)"));
+    reportFileName(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ?(?:_\d+)?\.txt$)"));
 // avrdude -v opens with "avrdude: Version 7.1"; the programmer's "Hardware Version: " lines are
 // not it.
 const QRegularExpression avrdudeVersionLine(QStringLiteral(R"(^\S+: Version (\S+))"),
@@ -72,9 +72,23 @@ void makeFolder(const QString &path) {
                              QString::fromLocal8Bit(std::strerror(reason))));
 }
 
+// Reports hold serial numbers and paths: a folder of the user's own that others may look into
+// (made by an earlier version, or by hand) is closed to them. Someone else's folder is left as it
+// is; the reports in it are the user's alone all the same.
+void makePrivate(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & ~privateFolderMode & 0777) == 0)
+        return;
+    if (::chmod(name.constData(), privateFolderMode) != 0)
+        debugLine(QStringLiteral("Cannot make the report folder %1 private: %2")
+                      .arg(withHomeAsTilde(path), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 // A file opened in directory that did not exist before, named by the start time.
 void openNewReportFile(QFile &file, const QDir &directory, const QDateTime &started) {
-    const QString stem = started.toString(fileNameTimeFormat);
+    const QString stem = started.toUTC().toString(fileNameTimeFormat);
     for (int number = 1;; ++number) {
         const QString name = number == 1 ? stem + QStringLiteral(".txt")
                                          : QStringLiteral("%1_%2.txt").arg(stem).arg(number);
@@ -105,21 +119,18 @@ void writeReportFile(QFile &file, const QByteArray &bytes) {
     file.close();
 }
 
-// Orders report names by their start time, then by their number within the second.
-bool startedEarlier(const QString &first, const QString &second) {
-    const QRegularExpressionMatch a = reportFileName.match(first);
-    const QRegularExpressionMatch b = reportFileName.match(second);
-    if (a.captured(1) != b.captured(1))
-        return a.captured(1) < b.captured(1);
-    return a.captured(2).toInt() < b.captured(2).toInt();
-}
-
-void removeOldReports(const QDir &directory) {
-    QStringList reports = directory.entryList({QStringLiteral("*.txt")}, QDir::Files);
-    reports.removeIf([](const QString &name) { return !reportFileName.match(name).hasMatch(); });
-    std::sort(reports.begin(), reports.end(), startedEarlier);
-    for (qsizetype index = 0; index < reports.size() - reportsKept; ++index) {
-        QFile old(directory.filePath(reports.at(index)));
+// Keeps the newest reports by the files' own times rather than by their names, which tell the time
+// of a clock that may have been wrong. The report just written stays whatever its time, counted
+// among those kept.
+void removeOldReports(const QDir &directory, const QString &justWritten) {
+    QFileInfoList reports =
+        directory.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Time);
+    reports.removeIf([&justWritten](const QFileInfo &report) {
+        return report.fileName() == justWritten ||
+               !reportFileName.match(report.fileName()).hasMatch();
+    });
+    for (qsizetype index = reportsKept - 1; index < reports.size(); ++index) {
+        QFile old(reports.at(index).filePath());
         if (!old.remove())
             debugLine(QStringLiteral("Cannot remove the old report %1: %2")
                           .arg(withHomeAsTilde(old.fileName()), old.errorString()));
@@ -169,6 +180,7 @@ QString reportText(const WriteReport &report) {
             .arg(report.system.qtVersion, orElse(report.system.qtPlatform, unknown)),
         QStringLiteral("avrdude: ") + orElse(avrdudeVersionIn(report.log), unknown),
         QString(),
+        QStringLiteral("Firmware: ") + orElse(report.firmwareVersion, unknown),
         QStringLiteral("Port: ") + report.port.value_or(QStringLiteral("none")),
         QStringLiteral("Port identity: ") + portIdentityText(report.portIdentity),
         QStringLiteral("Command: ") + commandText(report.avrdudeWords),
@@ -188,11 +200,12 @@ QString saveReport(const WriteReport &report, const QString &directory) {
     if (directory.isEmpty())
         throw Error(QStringLiteral("No folder for the report: the home directory is not known"));
     makeFolder(directory);
+    makePrivate(directory);
     const QDir folder(directory);
     QFile file;
     openNewReportFile(file, folder, report.started);
     writeReportFile(file, reportText(report).toUtf8());
-    removeOldReports(folder);
+    removeOldReports(folder, QFileInfo(file).fileName());
     return file.fileName();
 }
 

@@ -29,6 +29,8 @@ struct WriteReport {
     QDateTime started;
     QDateTime ended;
     SystemFacts system;
+    // The firmware written, as its file name tells its version ("1.2.00"); empty when unknown.
+    QString firmwareVersion;
     std::optional<QString> port;
     PortIdentity portIdentity;
     // The words avrdude was started with; empty when it was not started.
@@ -36,13 +38,14 @@ struct WriteReport {
     QString log;
     // avrdude's exit status; none when it did not exit.
     std::optional<int> exitStatus;
-    // What the writing page showed once the write had ended.
+    // How the write ended: what the writing page showed, or words of the wizard's own for an
+    // ending the page did not show.
     QString title;
     QString message;
     QString hint;
 };
 
-// Reports kept in the folder: the newest by the start time in their names.
+// Reports kept in the folder: the newest by the files' own times.
 inline constexpr int reportsKept = 20;
 
 // $XDG_STATE_HOME (~/.local/state when it is not set or not absolute) + "/pemora01-updater/";
@@ -52,8 +55,9 @@ QString reportDirectory();
 // The report as plain text, with the home directory written "~".
 QString reportText(const WriteReport &report);
 
-// Writes the report into directory, which is made (private to the user) when missing, as a new
-// file named by the write's start time, then removes the oldest reports beyond reportsKept.
+// Writes the report into directory, which is made private to the user (made when missing, closed
+// to others when it is the user's and open to them), as a new file named by the write's start time
+// in UTC, then removes the oldest reports beyond reportsKept, never the new one.
 // Returns the new file's path. Throws an Error saying why when the report cannot be written, an
 // empty directory (no home folder to write it in) included; an old report that cannot be removed
 // stays, with a DEBUG line saying why.

@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/error.h"
 #include "pagevariants.h"
+#include "payload/versioncheck.h"
 #include "report/writereport.h"
 #include "wizardflow.h"
 #include "write/firmwarewriter.h"
@@ -21,6 +22,7 @@ void WriteReporter::fileReport() {
     report.started = m_started;
     report.ended = QDateTime::currentDateTime();
     report.system = currentSystemFacts();
+    report.firmwareVersion = firmwareVersionIn(firmwareAssetName).value_or(QString());
     report.port = state.devicePort;
     report.portIdentity = state.devicePortIdentity;
     report.avrdudeWords = writer.avrdudeWords();

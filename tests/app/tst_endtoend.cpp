@@ -285,12 +285,19 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString report = QString::fromUtf8(file.readAll());
         const QMap<QString, QString> fields = test::reportFields(report);
-        QVERIFY(report.startsWith(QStringLiteral("Pemora01 Update App 1.2.0: write report\n")));
+        // The version as the window's title names it, and the firmware's apart from it.
+        const QString shownVersion =
+            m_program->window().windowTitle().section(QStringLiteral(" ver."), 1);
+        QCOMPARE(shownVersion, QStringLiteral("1.2.00"));
+        QVERIFY(report.startsWith(QStringLiteral("Pemora01 Update App ") + shownVersion +
+                                  QStringLiteral(": write report\n")));
+        QCOMPARE(fields["Firmware"], QStringLiteral("1.2.00"));
         const QDateTime started = QDateTime::fromString(fields["Started"], Qt::ISODateWithMs);
         const QDateTime ended = QDateTime::fromString(fields["Ended"], Qt::ISODateWithMs);
         QVERIFY2(before <= started && started <= ended && ended <= after, qPrintable(report));
-        QCOMPARE(reports.first(), started.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss")) +
-                                      QStringLiteral(".txt"));
+        QCOMPARE(reports.first(),
+                 started.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'")) +
+                     QStringLiteral(".txt"));
         QCOMPARE(fields["Distribution"], prettyDistributionName());
         QCOMPARE(fields["Kernel"], kernelRelease());
         QCOMPARE(fields["Desktop"], QStringLiteral("TestDesktop"));

@@ -11,7 +11,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace pemora;
 using namespace Qt::StringLiterals;
@@ -32,6 +34,7 @@ WriteReport failedWrite(const QDateTime &started) {
     report.ended = started.addSecs(12);
     report.system = {u"Debian GNU/Linux 12 (bookworm)"_s, u"6.1.0-18-amd64"_s, u"GNOME"_s,
                      u"6.4.2"_s, u"xcb"_s};
+    report.firmwareVersion = u"1.2.00"_s;
     report.port = u"/dev/ttyACM0"_s;
     report.portIdentity.usb = true;
     report.portIdentity.vendorId = 0x2341;
@@ -56,7 +59,15 @@ QStringList reportNames(const QString &directory) {
     return QDir(directory).entryList(QDir::Files, QDir::Name);
 }
 
-const QDateTime someStart(QDate(2026, 12, 16), QTime(14, 5, 33, 120));
+// In Japan, nine hours ahead of UTC.
+const QDateTime someStart(QDate(2026, 12, 16), QTime(14, 5, 33, 120), QTimeZone(9 * 3600));
+
+// A report of that name in folder, last changed at modified: as a clock set otherwise left it.
+void placeReport(const QString &folder, const QString &name, const QDateTime &modified) {
+    QFile file(QDir(folder).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
 
 } // namespace
 
@@ -69,7 +80,7 @@ private Q_SLOTS:
         const QString text = reportText(failedWrite(someStart));
         const QMap<QString, QString> fields = test::reportFields(text);
 
-        QVERIFY(text.startsWith(u"Pemora01 Update App 1.2.0: write report\n"_s));
+        QVERIFY(text.startsWith(u"Pemora01 Update App 1.2.00: write report\n"_s));
         QCOMPARE(QDateTime::fromString(fields[u"Started"_s], Qt::ISODateWithMs), someStart);
         QCOMPARE(QDateTime::fromString(fields[u"Ended"_s], Qt::ISODateWithMs),
                  someStart.addSecs(12));
@@ -78,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(fields[u"Desktop"_s], u"GNOME"_s);
         QCOMPARE(fields[u"Qt"_s], u"6.4.2, platform xcb"_s);
         QCOMPARE(fields[u"avrdude"_s], u"7.1"_s);
+        QCOMPARE(fields[u"Firmware"_s], u"1.2.00"_s);
         QCOMPARE(fields[u"Port"_s], u"/dev/ttyACM0"_s);
         QCOMPARE(
             fields[u"Port identity"_s],
@@ -111,6 +123,7 @@ private Q_SLOTS:
         QCOMPARE(fields[u"Desktop"_s], u"not set"_s);
         QCOMPARE(fields[u"Qt"_s], u"6.4.2, platform unknown"_s);
         QCOMPARE(fields[u"avrdude"_s], u"unknown"_s);
+        QCOMPARE(fields[u"Firmware"_s], u"unknown"_s);
         QCOMPARE(fields[u"Port"_s], u"none"_s);
         QCOMPARE(fields[u"Port identity"_s], u"not USB"_s);
         QCOMPARE(fields[u"Command"_s], u"none (avrdude was not started)"_s);
@@ -186,7 +199,7 @@ private Q_SLOTS:
     }
 
     // The missing folders are made private; the report is the user's alone, named by the start
-    // time, and a second write in the same second gets a name of its own.
+    // time in UTC, and a second write in the same second gets a name of its own.
     void savedByStartTimeInAPrivateFolder() {
         QTemporaryDir state;
         const QString folder = state.filePath(u"new/pemora01-updater/"_s);
@@ -194,8 +207,8 @@ private Q_SLOTS:
         const QString first = saveReport(failedWrite(someStart), folder);
         const QString second = saveReport(failedWrite(someStart.addMSecs(500)), folder);
 
-        QCOMPARE(first, folder + u"2026-12-16T14-05-33.txt"_s);
-        QCOMPARE(second, folder + u"2026-12-16T14-05-33_2.txt"_s);
+        QCOMPARE(first, folder + u"2026-12-16T05-05-33Z.txt"_s);
+        QCOMPARE(second, folder + u"2026-12-16T05-05-33Z_2.txt"_s);
         QFile saved(first);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), reportText(failedWrite(someStart)));
@@ -207,29 +220,71 @@ private Q_SLOTS:
                                                         QFile::WriteUser | QFile::ExeUser);
     }
 
-    // The newest 20 by start time stay, whatever order they were written in; files that are not
-    // reports are left alone.
+    // The newest 20 by the files' own times stay, whatever their names say; reports named by the
+    // local time, as earlier versions named them, count as reports; files that are not reports
+    // are left alone.
     void newestTwentyKept() {
         QTemporaryDir folder;
-        QFile other(folder.filePath(u"notes.txt"_s));
-        QVERIFY(other.open(QIODevice::WriteOnly));
-        other.close();
-        QStringList expected;
-        // Eleven starts written in the order 10, 0, 9, 1, ... and each twice in its second.
-        for (int step = 0; step < 11; ++step) {
-            const int minute = step % 2 ? step / 2 : 10 - step / 2;
-            const QDateTime started = someStart.addSecs(60 * minute);
-            for (int again = 0; again < 2; ++again) {
-                const QString path = saveReport(failedWrite(started), folder.path());
-                if (minute > 0)
-                    expected.append(QFileInfo(path).fileName());
-            }
+        placeReport(folder.path(), u"notes.txt"_s, someStart.addYears(-1));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList expected{u"notes.txt"_s};
+        // Twenty-two reports, each written a minute before the one named before it.
+        for (int report = 0; report < 22; ++report) {
+            const QString name =
+                report % 3 ? u"2026-01-01T00-00-%1Z.txt"_s.arg(report, 2, 10, QLatin1Char('0'))
+                           : u"2026-01-01T09-00-%1.txt"_s.arg(report, 2, 10, QLatin1Char('0'));
+            placeReport(folder.path(), name, now.addSecs(-60 * (report + 1)));
+            if (report < reportsKept - 1)
+                expected.append(name);
         }
-        expected.append(u"notes.txt"_s);
-        expected.sort();
 
+        const QString written = saveReport(failedWrite(someStart), folder.path());
+
+        expected.append(QFileInfo(written).fileName());
+        expected.sort();
         QCOMPARE(reportNames(folder.path()), expected);
-        QCOMPARE(reportNames(folder.path()).size(), reportsKept + 1);
+    }
+
+    // With the clock once set ahead, or after a move west, the old reports are named and dated
+    // later than the new one: the new one stays all the same, and the oldest of them goes.
+    void newReportKeptAmongLaterOnes() {
+        QTemporaryDir folder;
+        const QDateTime ahead = QDateTime::currentDateTimeUtc().addYears(1);
+        QStringList expected;
+        for (int report = 0; report < reportsKept; ++report) {
+            const QString name = u"2099-01-01T00-00-%1Z.txt"_s.arg(report, 2, 10, QLatin1Char('0'));
+            placeReport(folder.path(), name, ahead.addSecs(report));
+            if (report > 0)
+                expected.append(name);
+        }
+
+        const QString written = saveReport(failedWrite(someStart), folder.path());
+
+        QVERIFY(QFileInfo::exists(written));
+        expected.append(QFileInfo(written).fileName());
+        expected.sort();
+        QCOMPARE(reportNames(folder.path()), expected);
+    }
+
+    void existingFolderMadePrivate_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("open to all") << 0755;
+        QTest::newRow("open to the group") << 0750;
+        QTest::newRow("private already") << 0700;
+    }
+    // A folder left open to others by an earlier version or by hand is closed to them.
+    void existingFolderMadePrivate() {
+        QFETCH(int, mode);
+        QTemporaryDir state;
+        const QString folder = state.filePath(u"pemora01-updater"_s);
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+
+        saveReport(failedWrite(someStart), folder);
+
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, 0700u);
     }
 
     void unwritableFolder_data() {
