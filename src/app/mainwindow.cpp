@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "wizard/pages/wizardview.h"
 #include "wizard/wizardflow.h"
+#include "wizard/wizardstate.h"
 #include "write/firmwarewriter.h"
 
 #include <QCloseEvent>
@@ -15,10 +16,20 @@ namespace pemora {
 
 namespace {
 
-// The wizard's writer when the window holds the wizard; none when start-up left the window empty.
-FirmwareWriter *firmwareWriter(const QMainWindow &window) {
+// The wizard when the window holds it; none when start-up left the window empty.
+WizardFlow *wizardFlow(const QMainWindow &window) {
     const auto *frame = qobject_cast<AppFrame *>(window.centralWidget());
-    return frame ? &frame->view()->flow().writer() : nullptr;
+    return frame ? &frame->view()->flow() : nullptr;
+}
+
+FirmwareWriter *firmwareWriter(const QMainWindow &window) {
+    WizardFlow *flow = wizardFlow(window);
+    return flow ? &flow->writer() : nullptr;
+}
+
+// A write is under way, or its avrdude still runs.
+bool writeUnderWay(const FirmwareWriter &writer) {
+    return writer.inProgress() || writer.running();
 }
 
 } // namespace
@@ -38,22 +49,34 @@ void MainWindow::watchTheWizardsWrites() {
     if (!writer || m_watchingWrites)
         return;
     m_watchingWrites = true;
-    connect(writer, &FirmwareWriter::runningChanged, this, [this](bool running) {
-        if (running)
+    const auto followTheWrite = [this, writer] {
+        if (writeUnderWay(*writer))
             m_interrupts.arm();
         else
             m_interrupts.disarm();
-    });
+    };
+    connect(writer, &FirmwareWriter::started, this, followTheWrite);
+    connect(writer, &FirmwareWriter::runningChanged, this, followTheWrite);
+    connect(writer, &FirmwareWriter::finished, this, followTheWrite);
 }
 
 void MainWindow::interruptTheWrite(int signalNumber) {
-    debugLine(QStringLiteral("%1 received during the write: the write is interrupted and the "
-                             "firmware is not completely written. Update the Pemora01 again.")
-                  .arg(InterruptSignals::signalName(signalNumber)));
-    quitTheWrite();
+    quitTheWrite(WriteInterruption::Way::Signal, InterruptSignals::signalName(signalNumber));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    if (m_quitting) {
+        // The program ends as soon as the write it has left is over.
+        event->ignore();
+        return;
+    }
+    const WizardFlow *flow = wizardFlow(*this);
+    if (flow && flow->state().writePhase == WritePhase::BeforeWriting) {
+        // Nothing is written yet: leaving is as harmless as going back, and asks nothing.
+        event->ignore();
+        quitTheWrite(WriteInterruption::Way::Quitting);
+        return;
+    }
     const FirmwareWriter *writer = firmwareWriter(*this);
     if (!writer || !writer->running()) {
         QMainWindow::closeEvent(event);
@@ -86,7 +109,8 @@ void MainWindow::askWhetherToQuitTheWrite() {
     question->setEscapeButton(keepWriting);
     question->setWindowModality(Qt::WindowModal);
 
-    connect(quit, &QPushButton::clicked, this, &MainWindow::quitTheWrite);
+    connect(quit, &QPushButton::clicked, this,
+            [this] { quitTheWrite(WriteInterruption::Way::Quitting); });
     // The question is moot once the write has ended: the page then shows how it went.
     if (FirmwareWriter *writer = firmwareWriter(*this)) {
         connect(writer, &FirmwareWriter::runningChanged, question, [question](bool running) {
@@ -98,19 +122,27 @@ void MainWindow::askWhetherToQuitTheWrite() {
     question->open();
 }
 
-void MainWindow::quitTheWrite() {
-    FirmwareWriter *writer = firmwareWriter(*this);
-    if (!writer || writer->stop()) {
-        endApplication(quitDuringWriteStatus);
+void MainWindow::quitTheWrite(WriteInterruption::Way way, const QString &signalName) {
+    if (std::exchange(m_quitting, true))
         return;
+    if (WizardFlow *flow = wizardFlow(*this)) {
+        // A process that outlives even being killed (a device stuck in the kernel) must not be
+        // left running behind the program: it quits once the write has seen avrdude end.
+        if (!flow->leaveTheWrite(way, signalName))
+            debugLine(QStringLiteral("avrdude has not ended yet; quitting once it has."));
+        connect(flow, &WizardFlow::writeEnded, this, &MainWindow::endOnceTheWriteIsOver);
+        connect(&flow->writer(), &FirmwareWriter::runningChanged, this,
+                &MainWindow::endOnceTheWriteIsOver);
     }
-    // A process that outlives even being killed (a device stuck in the kernel) must not be left
-    // running behind the program: it quits once the write has seen avrdude end.
-    debugLine(QStringLiteral("avrdude has not ended yet; quitting once it has."));
-    connect(writer, &FirmwareWriter::runningChanged, this, [](bool running) {
-        if (!running)
-            endApplication(quitDuringWriteStatus);
-    });
+    endOnceTheWriteIsOver();
+}
+
+void MainWindow::endOnceTheWriteIsOver() {
+    const FirmwareWriter *writer = firmwareWriter(*this);
+    if (m_ended || (writer && writeUnderWay(*writer)))
+        return;
+    m_ended = true;
+    endApplication(quitDuringWriteStatus);
 }
 
 } // namespace pemora

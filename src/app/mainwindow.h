@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interruptsignals.h"
+#include "wizard/writeinterruption.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -9,10 +10,14 @@ class QMessageBox;
 
 namespace pemora {
 
+class WizardFlow;
+
 // The program's window. Closing it while avrdude writes would cut the write short and can leave
-// the device unusable, so it asks first; at any other time it closes at once. A request to end
-// the program by a signal (a shutdown, Ctrl+C, a closed terminal) during the write stops avrdude
-// as quitting does and says on the console that the device must be updated again.
+// the device unusable, so it asks first; before anything is written (the write decrypts, asks for
+// the port or waits for the device) leaving harms nothing and it quits at once; at any other time
+// it closes at once. A request to end the program by a signal (a shutdown, Ctrl+C, a closed
+// terminal) during a write stops it as quitting does and says on the console what that means for
+// the device. A write left either way files its report before the program ends.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -35,12 +40,15 @@ private:
     // what Escape chooses. The question closes by itself when the write ends first.
     void askWhetherToQuitTheWrite();
 
-    // Stops avrdude and ends the program once avrdude has ended.
-    void quitTheWrite();
+    // Leaves the write in that way and ends the program once the write is over.
+    void quitTheWrite(WriteInterruption::Way way, const QString &signalName = {});
+    void endOnceTheWriteIsOver();
 
     QPointer<QMessageBox> m_quitQuestion;
     InterruptSignals m_interrupts;
     bool m_watchingWrites = false;
+    bool m_quitting = false;
+    bool m_ended = false;
 };
 
 } // namespace pemora

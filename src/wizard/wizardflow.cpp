@@ -3,6 +3,7 @@
 #include "buttonlayout.h"
 #include "common/console.h"
 #include "deviceportsearch.h"
+#include "pagevariants.h"
 #include "payload/staging.h"
 #include "write/firmwarewriter.h"
 #include "writingtexts.h"
@@ -14,6 +15,7 @@ WizardFlow::WizardFlow(QObject *parent)
       m_staging(new Staging(this)), m_writer(new FirmwareWriter(*m_staging, this)),
       m_writingPresenter(*this), m_writeReporter(*this) {
     connect(m_writer, &FirmwareWriter::started, this, [this] {
+        m_interruption.reset();
         m_writingPresenter.beginWrite();
         m_writeReporter.beginWrite();
     });
@@ -21,17 +23,37 @@ WizardFlow::WizardFlow(QObject *parent)
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
     connect(m_writer, &FirmwareWriter::notRunnable, this,
             [this] { m_writingPresenter.showNotRunnable(); });
-    connect(m_writer, &FirmwareWriter::finished, this, [this](const WriteOutcome &outcome) {
-        if (outcome.ending == WriteOutcome::Ending::NoPort)
-            m_writer->noteInLog(writingtexts::noPortLog);
-        m_writingPresenter.showOutcome(outcome);
-        m_writeReporter.fileReport();
-    });
+    connect(m_writer, &FirmwareWriter::finished, this, &WizardFlow::endTheWrite);
 }
 
 WizardFlow::~WizardFlow() {
-    // The write ends with its avrdude; it must not outlive the wizard.
+    // The write ends with its avrdude; it must not outlive the wizard, which has nothing left to
+    // show or report.
+    m_writer->disconnect(this);
     m_writer->stop();
+}
+
+void WizardFlow::endTheWrite(const WriteOutcome &outcome) {
+    if (outcome.ending == WriteOutcome::Ending::NoPort)
+        m_writer->noteInLog(writingtexts::noPortLog);
+    const QString note = m_writingPresenter.showOutcome(outcome);
+    const std::optional<WriteInterruption> interruption = std::exchange(m_interruption, {});
+    // A write left just as avrdude gave its verdict ends with the verdict.
+    if (interruption && outcome.ending == WriteOutcome::Ending::Stopped)
+        m_writeReporter.fileReport(endingOf(*interruption));
+    else
+        m_writeReporter.fileReport(
+            {writingPageTitle(m_state), writingPageResult(m_state), m_state.writeHint, note});
+    Q_EMIT writeEnded();
+}
+
+bool WizardFlow::leaveTheWrite(WriteInterruption::Way way, const QString &signalName) {
+    if (!m_interruption) {
+        m_interruption =
+            WriteInterruption{way, signalName, m_state.writePhase != WritePhase::BeforeWriting};
+        debugLine(endingOf(*m_interruption).note);
+    }
+    return m_writer->stop();
 }
 
 void WizardFlow::update(const std::function<void(WizardState &state)> &changes) {
@@ -72,8 +94,8 @@ void WizardFlow::handleBack() {
         return;
     m_devicePortSearch->stop();
     // Back is offered while avrdude runs only as long as it is still trying to reach the device.
-    if (m_writer->running())
-        leaveTheWaitForTheDevice();
+    if (m_writer->running() && !leaveTheWrite(WriteInterruption::Way::BackButton))
+        debugLine(QStringLiteral("avrdude has not ended yet; the write ends once it has."));
     update([](WizardState &state) {
         state.currentStep = firstStep;
         state.progressRatio = 0.1;
@@ -82,13 +104,6 @@ void WizardFlow::handleBack() {
         state.writeHint.clear();
         state.portNotice.clear();
     });
-}
-
-void WizardFlow::leaveTheWaitForTheDevice() {
-    debugLine(QStringLiteral("Back button clicked while avrdude waits for the device: avrdude is "
-                             "stopped; nothing was written."));
-    if (!m_writer->stop())
-        debugLine(QStringLiteral("avrdude has not ended yet; the write ends once it has."));
 }
 
 void WizardFlow::setShowDetails(bool on) {

@@ -2,11 +2,13 @@
 
 #include "steps.h"
 #include "wizardstate.h"
+#include "writeinterruption.h"
 #include "writereporter.h"
 #include "writingpresenter.h"
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace pemora {
 
@@ -48,6 +50,11 @@ public:
     // Moves to the next step, as a press of the next button does after its step's work.
     void advance();
 
+    // Leaves the write under way before avrdude's verdict, in that way: prints the note that
+    // says so and stops the write, whose report then tells this ending. Returns whether avrdude
+    // has ended; when it has not, the write ends once it has. Leaving it again changes nothing.
+    bool leaveTheWrite(WriteInterruption::Way way, const QString &signalName = {});
+
     // The details switch of the writing page.
     void setShowDetails(bool on);
 
@@ -65,9 +72,11 @@ Q_SIGNALS:
     void changed();
     // The shipped firmware's version is not supported; the view opens its dialog.
     void unsupportedFirmwareVersion();
+    // A write has ended, however, and its report has been filed when it could be.
+    void writeEnded();
 
 private:
-    void leaveTheWaitForTheDevice();
+    void endTheWrite(const WriteOutcome &outcome);
 
     WizardState m_state;
     bool m_refreshPending = false;
@@ -77,6 +86,8 @@ private:
     FirmwareWriter *m_writer;
     WritingPresenter m_writingPresenter;
     WriteReporter m_writeReporter;
+    // How the write under way was left, once it was.
+    std::optional<WriteInterruption> m_interruption;
 };
 
 } // namespace pemora

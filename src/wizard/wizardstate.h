@@ -21,6 +21,17 @@ enum class DeviceSearch {
     Watching,
 };
 
+// How far the write under way has come.
+enum class WritePhase {
+    // No write is under way.
+    None,
+    // The write decrypts, asks for the port or waits for the device: nothing is written yet, and
+    // leaving the write harms nothing.
+    BeforeWriting,
+    // avrdude has begun to write the flash: ending the write now leaves the firmware incomplete.
+    Writing,
+};
+
 // Everything the wizard knows between button presses, as plain data. Only the wizard changes it,
 // through WizardFlow::update(); the pages are drawn from it.
 struct WizardState {
@@ -49,6 +60,7 @@ struct WizardState {
     QString portNotice;
     // How the last write ended; none before the first and while one runs.
     std::optional<WriteOutcome> writeOutcome;
+    WritePhase writePhase = WritePhase::None;
     // What libserialport told of the device's port when it was found.
     PortIdentity devicePortIdentity;
     // The report the last write left; empty while a write runs and when none could be written.

@@ -2,7 +2,6 @@
 
 #include "common/console.h"
 #include "common/error.h"
-#include "pagevariants.h"
 #include "payload/versioncheck.h"
 #include "report/writereport.h"
 #include "wizardflow.h"
@@ -15,7 +14,7 @@ void WriteReporter::beginWrite() {
     m_wizard.update([](WizardState &state) { state.reportPath.clear(); });
 }
 
-void WriteReporter::fileReport() {
+void WriteReporter::fileReport(const ReportedEnding &ending) {
     const WizardState &state = m_wizard.state();
     const FirmwareWriter &writer = m_wizard.writer();
     WriteReport report;
@@ -26,11 +25,16 @@ void WriteReporter::fileReport() {
     report.port = state.devicePort;
     report.portIdentity = state.devicePortIdentity;
     report.avrdudeWords = writer.avrdudeWords();
-    report.log = writer.log().text();
+    // Support reads the log from its end: it closes with what the console said of the ending,
+    // which the write may have noted already, above avrdude's return code.
+    LogText log = writer.log();
+    if (!ending.note.isEmpty())
+        log.appendLine(ending.note);
+    report.log = log.text();
     report.exitStatus = writer.exitCode();
-    report.title = writingPageTitle(state);
-    report.message = writingPageResult(state);
-    report.hint = state.writeHint;
+    report.title = ending.title;
+    report.message = ending.message;
+    report.hint = ending.hint;
     try {
         const QString path = saveReport(report);
         debugLine(QStringLiteral("Write report: ") + withHomeAsTilde(path));

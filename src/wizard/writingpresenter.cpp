@@ -63,9 +63,13 @@ void WritingPresenter::showStartFailed() {
 
 void WritingPresenter::beginWrite() {
     m_dots = QStringLiteral(".");
-    m_writingBegun = false;
     m_verifying = false;
     m_waitingShown = false;
+    m_wizard.update([](WizardState &state) { state.writePhase = WritePhase::BeforeWriting; });
+}
+
+bool WritingPresenter::writingBegun() const {
+    return m_wizard.state().writePhase == WritePhase::Writing;
 }
 
 void WritingPresenter::showNotRunnable() {
@@ -77,20 +81,20 @@ void WritingPresenter::showNotRunnable() {
 void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     // The log box shows the writer's log as it grows.
     m_wizard.requestRefresh();
-    if (progress.syncAttempt && !m_writingBegun && !progress.writingStarted)
+    if (progress.syncAttempt && !writingBegun() && !progress.writingStarted)
         showWaitingForDevice(*progress.syncAttempt);
     if (progress.writingStarted) {
-        m_writingBegun = true;
         // The device has answered: the wait, and the way back out of it, are over.
         const bool waitShown = std::exchange(m_waitingShown, false);
         m_wizard.update([waitShown](WizardState &state) {
+            state.writePhase = WritePhase::Writing;
             state.progressRatio = writingStartedRatio;
             state.backEnabled = false;
             if (waitShown)
                 state.writeMessage.clear();
         });
     }
-    if (progress.readingStarted && m_writingBegun && !m_verifying) {
+    if (progress.readingStarted && writingBegun() && !m_verifying) {
         m_verifying = true;
         m_wizard.update([this](WizardState &state) { state.writeMessage = statusLine(); });
     }
@@ -118,51 +122,51 @@ QString WritingPresenter::statusLine() const {
     return (m_verifying ? writingtexts::verifyingMessage : writingtexts::writingMessage) + m_dots;
 }
 
-void WritingPresenter::showOutcome(const WriteOutcome &outcome) {
+QString WritingPresenter::showOutcome(const WriteOutcome &outcome) {
+    using namespace writingtexts;
     using Ending = WriteOutcome::Ending;
+    m_wizard.update([](WizardState &state) { state.writePhase = WritePhase::None; });
     switch (outcome.ending) {
     case Ending::AvrdudeExited:
-        showVerdict(outcome);
-        return;
+        return showVerdict(outcome);
     case Ending::PortGone:
-        showFailure(outcome, writingtexts::usbConnectionLostMessage);
-        return;
+        showFailure(outcome, failedTitle, usbConnectionLostMessage);
+        break;
     case Ending::Silent:
-        showFailure(outcome, writingtexts::deviceNotAnsweringMessage);
-        return;
+        showFailure(outcome, failedTitle, deviceNotAnsweringMessage);
+        break;
     case Ending::Stopped:
         // Whoever stopped it has left the page already; only the record remains.
         m_wizard.update([&outcome](WizardState &state) { state.writeOutcome = outcome; });
-        return;
+        break;
     case Ending::NoPlaceToRunPrograms:
-        showFailure(outcome, writingtexts::noPlaceToRunProgramsMessage);
-        return;
+        showFailure(outcome, failedTitle, noPlaceToRunProgramsMessage);
+        break;
     case Ending::NoPort:
     case Ending::Early:
+        showFailure(outcome, errorTitle, startOverMessage);
         break;
     }
-    m_wizard.update([&outcome](WizardState &state) {
-        state.writeOutcome = outcome;
-        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
-    });
+    return outcome.note;
 }
 
-void WritingPresenter::showFailure(const WriteOutcome &outcome, const QString &message) {
+void WritingPresenter::showFailure(const WriteOutcome &outcome, const QString &title,
+                                   const QString &message) {
     m_wizard.update([&](WizardState &state) {
         state.writeOutcome = outcome;
-        sendBack(state, writingtexts::failedTitle, message);
+        sendBack(state, title, message);
     });
 }
 
-void WritingPresenter::showVerdict(const WriteOutcome &outcome) {
+QString WritingPresenter::showVerdict(const WriteOutcome &outcome) {
     const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup);
+    const bool succeeded = outcome.avrdude.result == AvrdudeResult::Succeeded;
     m_wizard.update([&](WizardState &state) {
         state.writeOutcome = outcome;
-        if (outcome.avrdude.result == AvrdudeResult::Succeeded) {
+        if (succeeded) {
             state.writeHeaderText = writingtexts::doneTitle;
             state.writeMessage = writingtexts::doneMessage;
             state.nextEnabled = true;
-            debugLine(QStringLiteral("Upload firmware. Done."));
             return;
         }
         state.writeHint = hint;
@@ -170,6 +174,12 @@ void WritingPresenter::showVerdict(const WriteOutcome &outcome) {
     });
     if (!hint.isEmpty())
         debugLine(QStringLiteral("Hint: ") + hint);
+    const QString note = succeeded ? QStringLiteral("Upload firmware. Done.")
+                                   : QStringLiteral("Upload firmware. Failed (avrdude's exit "
+                                                    "status %1).")
+                                         .arg(outcome.exitCode);
+    debugLine(note);
+    return note;
 }
 
 QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) {

@@ -23,7 +23,7 @@ public:
     // The write could not even be started: the user is sent back.
     void showStartFailed();
 
-    // A write has begun: its status line starts afresh.
+    // A write has begun: its status line starts afresh, and nothing is written yet.
     void beginWrite();
 
     // avrdude could not be made runnable; the write goes on and may still succeed.
@@ -37,8 +37,9 @@ public:
     void showProgress(const AvrdudeProgress &progress);
 
     // The write has ended: avrdude's verdict, or the reason it ended before one, with the way on
-    // or back.
-    void showOutcome(const WriteOutcome &outcome);
+    // or back. Returns the note printed on the console about how it ended, by the write or here;
+    // empty for a write stopped from outside, whose stopper tells.
+    QString showOutcome(const WriteOutcome &outcome);
 
     // The hint below a failed write's texts for what caused the failure; empty for none.
     static QString hintFor(FailureCause cause, const QString &portGroup);
@@ -46,14 +47,14 @@ public:
 private:
     // The status line while avrdude writes or verifies, with the dots of the latest mark.
     QString statusLine() const;
+    bool writingBegun() const;
     void showWaitingForDevice(const SyncAttempt &attempt);
-    void showVerdict(const WriteOutcome &outcome);
+    QString showVerdict(const WriteOutcome &outcome);
     // A failure that the write saw for itself, whatever avrdude's output says.
-    void showFailure(const WriteOutcome &outcome, const QString &message);
+    void showFailure(const WriteOutcome &outcome, const QString &title, const QString &message);
 
     WizardFlow &m_wizard;
     QString m_dots = QStringLiteral(".");
-    bool m_writingBegun = false;
     bool m_verifying = false;
     // The status line tells of avrdude's tries to reach the device.
     bool m_waitingShown = false;

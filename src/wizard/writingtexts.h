@@ -37,6 +37,29 @@ inline const QString noPlaceToRunProgramsMessage = QStringLiteral(
     "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
     "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
 
+// How a write ended that was left before avrdude's verdict, as its report tells it: the page does
+// not show these, as it has been left or the program ends. Before avrdude began to write the flash
+// the device is as it was; after, its firmware is incomplete.
+inline const QString stoppedTitle = QStringLiteral("書き込み中止");
+inline const QString interruptedTitle = QStringLiteral("書き込み中断");
+inline const QString nothingWritten =
+    QStringLiteral("まだ何も書き込んでいないため、Pemora01のファームウェアは元のままです。");
+inline const QString notCompletelyWritten =
+    QStringLiteral("ファームウェアが最後まで書き込まれていないため、Pemora01が正しく動かないこと"
+                   "があります。もう一度アップデートしてください。");
+inline const QString backDuringTheWaitMessage =
+    QStringLiteral("デバイスの応答を待っている間に「戻る」で中止しました。") + nothingWritten;
+inline const QString quitBeforeWritingMessage =
+    QStringLiteral("書き込みを始める前にアプリケーションを終了しました。") + nothingWritten;
+inline const QString quitDuringWritingMessage =
+    QStringLiteral("書き込みの途中でアプリケーションを終了しました。") + notCompletelyWritten;
+// %1 is the signal's name, as "SIGTERM".
+inline const QString signalBeforeWritingMessage =
+    QStringLiteral("書き込みを始める前に、終了の要求（%1）を受けて終了しました。") + nothingWritten;
+inline const QString signalDuringWritingMessage =
+    QStringLiteral("書き込みの途中で、終了の要求（%1）を受けて終了しました。") +
+    notCompletelyWritten;
+
 // The log's text when no port was found to write to.
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 
@@ -57,8 +80,7 @@ inline const QString detailsLabel = QStringLiteral("詳細表示");
 inline const QString reportLine = QStringLiteral("書き込みレポート: %1");
 inline const QString openReportFolder = QStringLiteral("フォルダーを開く");
 // What a screen reader says of the button, which alone would not say which folder.
-inline const QString openReportFolderName =
-    QStringLiteral("書き込みレポートのフォルダーを開く");
+inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダーを開く");
 
 // The hints for a port that avrdude could not use. The next write asks for the port through the
 // desktop's authentication dialog, which is the quick way; joining the port's group (%1) is the

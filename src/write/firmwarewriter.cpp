@@ -22,11 +22,17 @@ namespace pemora {
 
 namespace {
 
-// Thrown when the writer went away during the write: nothing is left to report to.
+// Thrown when the writer went away during the write, or the write ended without the step that
+// throws it: nothing is left to report to.
 struct WriterGone {};
 
 void throwIfGone(const QPointer<FirmwareWriter> &writer) {
     if (!writer)
+        throw WriterGone{};
+}
+
+void throwUnless(bool goesOn) {
+    if (!goesOn)
         throw WriterGone{};
 }
 
@@ -67,12 +73,28 @@ FirmwareWriter::FirmwareWriter(Staging &staging, QObject *parent)
     : QObject(parent), m_staging(staging), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {}
 
 FirmwareWriter::~FirmwareWriter() {
-    // avrdude must not outlive the writer; the write then ends without it.
-    stop();
+    // avrdude must not outlive the writer; the write then ends without it, and tells nobody.
+    stopFor(WriteOutcome::Ending::Stopped);
 }
 
 bool FirmwareWriter::stop() {
-    return stopFor(WriteOutcome::Ending::Stopped);
+    if (m_stop)
+        return stopFor(WriteOutcome::Ending::Stopped);
+    if (m_inProgress) {
+        WriteOutcome outcome;
+        outcome.ending = WriteOutcome::Ending::Stopped;
+        finish(outcome);
+    }
+    return true;
+}
+
+bool FirmwareWriter::goesOn(const QPointer<FirmwareWriter> &writer, quint64 write) {
+    return writer && writer->m_inProgress && writer->m_write == write;
+}
+
+void FirmwareWriter::finish(const WriteOutcome &outcome) {
+    m_inProgress = false;
+    Q_EMIT finished(outcome);
 }
 
 bool FirmwareWriter::stopFor(WriteOutcome::Ending reason) {
@@ -96,6 +118,8 @@ void FirmwareWriter::setStopper(std::function<bool()> stop) {
 
 QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
     const QPointer<FirmwareWriter> self(this);
+    const quint64 write = ++m_write;
+    m_inProgress = true;
     m_log.clear();
     m_exitCode.reset();
     m_avrdudeWords.clear();
@@ -103,31 +127,33 @@ QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
     Q_EMIT started();
     WriteOutcome outcome;
     try {
-        outcome = co_await writeFirmware(std::move(port));
+        outcome = co_await writeFirmware(std::move(port), write);
     } catch (const WriterGone &) {
         co_return outcome;
     } catch (const std::exception &error) {
-        if (!self)
+        if (!goesOn(self, write))
             co_return outcome;
         outcome = endEarly(QString::fromUtf8(error.what()));
     }
-    Q_EMIT finished(outcome);
+    finish(outcome);
     co_return outcome;
 }
 
-QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> port) {
+QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> port,
+                                                        quint64 write) {
     const QPointer<FirmwareWriter> self(this);
     // Staging writes the very files decrypted and run here.
     co_await m_staging.settled();
-    throwIfGone(self);
+    throwUnless(goesOn(self, write));
     if (currentWorkDirectory().noPlaceAllowsPrograms)
         co_return endWithoutPlaceToRunPrograms();
     const QString firmwareFile = clearName(firmwareAssetName, QStringLiteral(".hex"));
     co_await decryptFile(QStringLiteral("avrdude/") + avrdudeConfAssetName,
                          QStringLiteral("avrdude/avrdude.conf"));
+    throwUnless(goesOn(self, write));
     co_await decryptFile(QStringLiteral("avrdude/") + firmwareAssetName,
                          QStringLiteral("avrdude/") + firmwareFile);
-    throwIfGone(self);
+    throwUnless(goesOn(self, write));
     debugLine(QStringLiteral("Uploading firmware."));
 
     if (!port) {
@@ -135,14 +161,14 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
         outcome.ending = WriteOutcome::Ending::NoPort;
         co_return outcome;
     }
-    co_return co_await runAvrdude(*port, firmwareFile);
+    co_return co_await runAvrdude(*port, firmwareFile, write);
 }
 
 QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
-                                                     const QString &firmwareFile) {
+                                                     const QString &firmwareFile, quint64 write) {
     const QPointer<FirmwareWriter> self(this);
     co_await askForPortAccessWhenDenied(port);
-    throwIfGone(self);
+    throwUnless(goesOn(self, write));
     ShellProcess shell(workDirectory() + QStringLiteral("avrdude/"));
     const QStringList makeRunnable{QStringLiteral("chmod"), QStringLiteral("+x"),
                                    QStringLiteral("./avrdude")};
@@ -151,15 +177,15 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     } catch (const Error &) {
         // Starting avrdude in the same folder will most likely fail too and say why; should it
         // run after all, its outcome is what counts.
-        throwIfGone(self);
+        throwUnless(goesOn(self, write));
         Q_EMIT notRunnable();
     }
-    throwIfGone(self);
+    throwUnless(goesOn(self, write));
 
     // Held until avrdude has ended, however the write ends.
     const std::shared_ptr<SleepInhibitor> inhibitor = m_sleepInhibitor;
     const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
-    throwIfGone(self);
+    throwUnless(goesOn(self, write));
 
     // A device that is gone or dumb can keep avrdude waiting for ever; these end the wait.
     const PortWatch portWatch(port);
@@ -205,9 +231,10 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
         outcome.avrdude.result != AvrdudeResult::Succeeded && portWatch.vanished() &&
         reportsLostConnection(m_log.text()))
         outcome.ending = WriteOutcome::Ending::PortGone;
-    if (const QString note = endingNote(outcome, port); !note.isEmpty()) {
-        debugLine(note);
-        m_log.appendLine(note);
+    outcome.note = endingNote(outcome, port);
+    if (!outcome.note.isEmpty()) {
+        debugLine(outcome.note);
+        m_log.appendLine(outcome.note);
     }
     m_exitCode = exitCode;
     m_log.append(QStringLiteral("\nReturn Code:") + QString::number(exitCode));
@@ -254,10 +281,11 @@ QString FirmwareWriter::endingNote(const WriteOutcome &outcome, const QString &p
 }
 
 WriteOutcome FirmwareWriter::endEarly(const QString &reason) {
-    debugLine(QStringLiteral("The write ended early: ") + reason);
-    m_log.appendLine(reason);
     WriteOutcome outcome;
     outcome.ending = WriteOutcome::Ending::Early;
+    outcome.note = QStringLiteral("The write ended early: ") + reason;
+    debugLine(outcome.note);
+    m_log.appendLine(reason);
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -31,8 +32,10 @@ class Staging;
 // than an error), and avrdude writing nothing for the silence bound. Either stops avrdude and ends
 // the write with an ending of its own.
 //
-// Should the writer go first, the write in progress stops its avrdude and ends at its next step
-// without touching the writer again.
+// A write stopped before its avrdude has started ends at once, as stopped: it has touched nothing
+// of the device, and what it still waits for (the authentication dialog, say) may take as long as
+// the user likes. Its remaining steps then do nothing. Should the writer go first, the write in
+// progress stops its avrdude and ends at its next step without touching the writer again.
 class FirmwareWriter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
@@ -54,10 +57,13 @@ public:
 
     // Whether avrdude runs right now.
     bool running() const { return bool(m_stop); }
+    // Whether a write is under way: from started() to finished().
+    bool inProgress() const { return m_inProgress; }
 
     // Asks the running avrdude to end, kills it when it does not within a bound, and returns
-    // whether it has ended. Nothing to do, and true, when none runs. The write then ends as
-    // stopped.
+    // whether it has ended; the write then ends as stopped once it has seen avrdude end. A write
+    // that has not started avrdude yet ends as stopped at once. Nothing to do, and true, when no
+    // write is under way.
     bool stop();
 
     // Tests shorten the silence bound rather than wait out the real one; it counts from the
@@ -85,22 +91,29 @@ public:
     PortAccessRequest &portAccess() { return m_portAccess; }
 
 Q_SIGNALS:
-    // A write begins; the log is empty again.
+    // A write begins; the log is empty again, and the write is in progress.
     void started();
     // A chunk of avrdude's error output, already in the log.
     void progressed(const pemora::AvrdudeProgress &progress);
     // avrdude could not be made runnable; the write goes on and may still succeed.
     void notRunnable();
+    // The write has ended; it is no longer in progress.
     void finished(const pemora::WriteOutcome &outcome);
     void runningChanged(bool running);
 
 private:
     // The write proper; throws what ends it early.
-    QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port);
-    QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile);
+    QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port, quint64 write);
+    QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile,
+                                         quint64 write);
     // Asks for access when this user may not open the port, so that the desktop's dialog can
     // spare a new login; whatever the answer, the write goes on.
     QCoro::Task<> askForPortAccessWhenDenied(QString port);
+    // Whether the steps of that write go on: the writer is still there and the write has not
+    // ended without them.
+    static bool goesOn(const QPointer<FirmwareWriter> &writer, quint64 write);
+    // Ends the write in progress with that outcome.
+    void finish(const WriteOutcome &outcome);
     WriteOutcome endEarly(const QString &reason);
     WriteOutcome endWithoutPlaceToRunPrograms();
     // Stops avrdude for that reason; the first reason given is how the write ends.
@@ -114,6 +127,10 @@ private:
     std::optional<int> m_exitCode;
     QStringList m_avrdudeWords;
     std::function<bool()> m_stop;
+    // The number of the latest write, and whether it is still in progress: steps of an earlier
+    // write, or of one that has ended, go no further.
+    quint64 m_write = 0;
+    bool m_inProgress = false;
     // Why avrdude was stopped in this write; none while it is left to end on its own.
     std::optional<WriteOutcome::Ending> m_stoppedFor;
     std::chrono::milliseconds m_silenceBound = defaultSilenceBound;

@@ -37,6 +37,10 @@ struct WriteOutcome {
     AvrdudeOutcome avrdude;
     // The group owning the port's device file, for a hint on permissions; empty when unknown.
     QString portGroup;
+    // The line the write printed on the console about how it ended, when it ended avrdude itself,
+    // saw its port go or ended early (its log then tells the same); empty when avrdude or someone
+    // outside the write ended it.
+    QString note;
 
     // avrdude itself said the write failed, by its exit status.
     bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitCode != 0; }

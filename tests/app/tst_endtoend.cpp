@@ -249,13 +249,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("note");
         QTest::newRow("written") << SimDevice::Mode::Normal << QStringLiteral("0")
                                  << QStringLiteral("書き込み完了")
                                  << QStringLiteral("ファームウェアの書き込みが正しく終了しました。")
-                                 << QStringLiteral("none");
+                                 << QStringLiteral("none")
+                                 << QStringLiteral("Upload firmware. Done.");
         QTest::newRow("one byte stored wrong")
             << SimDevice::Mode::Corrupt << QStringLiteral("1") << QStringLiteral("書き込み失敗")
-            << QStringLiteral("ファームウェアの書き込みに失敗しました。") << test::verificationHint;
+            << QStringLiteral("ファームウェアの書き込みに失敗しました。") << test::verificationHint
+            << QStringLiteral("Upload firmware. Failed (avrdude's exit status 1).");
     }
     // A write leaves a report in the state folder with everything support asks for; the writing
     // page names it under the log, the home written "~", and its button opens the folder.
@@ -265,6 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, message);
         QFETCH(QString, hint);
+        QFETCH(QString, note);
         QTemporaryDir home;
         const auto environment = ownHome(home.path());
         const QString folder = home.path() + QStringLiteral("/.local/state/pemora01-updater");
@@ -316,7 +320,8 @@ private Q_SLOTS:
         QCOMPARE(fields["Hint"], hint);
         // avrdude names its user configuration file in the home directory.
         QVERIFY(writer().log().contains(home.path()));
-        QCOMPARE(test::reportLog(report), withHomeAsTilde(writer().log().text()) + u'\n');
+        QCOMPARE(test::reportLog(report),
+                 withHomeAsTilde(writer().log().text()) + u'\n' + note + u'\n');
         QVERIFY(!report.contains(home.path()));
 
         const QString line =

@@ -28,8 +28,8 @@ using namespace pemora;
 using sim::SimDevice;
 using test::childProcesses;
 
-// Closing the program's window: at once when no write runs, and only after asking while
-// avrdude writes into the simulated device.
+// Closing the program's window: at once when no write runs, at once and ending the write before
+// anything is written, and only after asking while avrdude writes into the simulated device.
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -42,21 +42,24 @@ private:
         m_program->driver().runToTheDetectedDevice(device);
     }
 
+    // Slow enough a flash that the question is still open when the test answers it.
+    static constexpr int writingPageDelayMs = 100;
+
     QMessageBox *question() { return m_program->window().findChild<QMessageBox *>("quitQuestion"); }
 
-    // Starts the write and closes the window in the very turn avrdude is started, so that
-    // avrdude is sure to be running when the window is asked to close.
+    // Starts the write and closes the window in the very turn avrdude has begun to write the
+    // flash, so that avrdude is sure to be writing when the window is asked to close.
     void startWriteAndClose() {
         m_closedWhileWriting.reset();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(&writer(), &FirmwareWriter::runningChanged, this,
-                              [this, connection](bool running) {
-                                  QObject::disconnect(*connection);
-                                  if (running)
-                                      m_closedWhileWriting = m_program->window().close();
-                              });
+        *connection = connect(&writer(), &FirmwareWriter::progressed, this, [this, connection] {
+            if (state().writePhase != WritePhase::Writing)
+                return;
+            QObject::disconnect(*connection);
+            m_closedWhileWriting = m_program->window().close();
+        });
         press("nextButton");
-        QTRY_VERIFY(m_closedWhileWriting.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(m_closedWhileWriting.has_value(), 20000);
     }
 
     void expectWriteCompletes(SimDevice &device) {
@@ -100,6 +103,7 @@ private Q_SLOTS:
     void keepingOnWritingLetsTheWriteComplete() {
         QFETCH(bool, byEscape);
         SimDevice device(SimDevice::Mode::Normal);
+        device.setPageDelay(writingPageDelayMs);
         runToTheDetectedDevice(device);
 
         startWriteAndClose();
@@ -130,6 +134,7 @@ private Q_SLOTS:
 
     void questionClosesItselfWhenTheWriteEndsFirst() {
         SimDevice device(SimDevice::Mode::Normal);
+        device.setPageDelay(writingPageDelayMs);
         runToTheDetectedDevice(device);
 
         startWriteAndClose();
@@ -166,8 +171,8 @@ private Q_SLOTS:
     }
 
     void quittingStopsAvrdudeAndEndsTheProgram() {
-        // A device that never answers keeps avrdude trying for about a minute.
-        SimDevice device(SimDevice::Mode::Silent);
+        // A device that stops answering in the middle of the write keeps avrdude waiting.
+        SimDevice device(SimDevice::Mode::Stall);
         runToTheDetectedDevice(device);
         const QSet<qint64> before = childProcesses();
 
@@ -178,15 +183,15 @@ private Q_SLOTS:
         QCOMPARE(avrdude.size(), 1);
 
         QTest::mouseClick(question()->findChild<QAbstractButton *>("quitButton"), Qt::LeftButton);
-
-        QCOMPARE(m_program->exitStatus().value_or(-1), MainWindow::quitDuringWriteStatus);
-        // Ended and reaped before the program was asked to exit.
+        // Ended and reaped at once; the program ends once the write has filed its report.
         QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
-        QTRY_VERIFY(!writer().running());
+
+        QTRY_COMPARE(m_program->exitStatus().value_or(-1), MainWindow::quitDuringWriteStatus);
+        QVERIFY(!writer().running());
     }
 
-    // A shutdown, Ctrl+C or a closed terminal during the write ends it as quitting does, and the
-    // console says that the device must be updated again.
+    // A shutdown, Ctrl+C or a closed terminal while avrdude writes ends the write as quitting
+    // does, and the console says that the device must be updated again.
     void signalDuringTheWriteStopsItAndSaysSo_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("name");
@@ -197,11 +202,11 @@ private Q_SLOTS:
     void signalDuringTheWriteStopsItAndSaysSo() {
         QFETCH(int, signalNumber);
         QFETCH(QString, name);
-        SimDevice device(SimDevice::Mode::Silent);
+        SimDevice device(SimDevice::Mode::Stall);
         runToTheDetectedDevice(device);
         const QSet<qint64> before = childProcesses();
         press("nextButton");
-        QTRY_VERIFY(writer().running());
+        QTRY_COMPARE_WITH_TIMEOUT(state().writePhase, WritePhase::Writing, 20000);
         const QSet<qint64> avrdude = childProcesses() - before;
         QCOMPARE(avrdude.size(), 1);
 

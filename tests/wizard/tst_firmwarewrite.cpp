@@ -79,6 +79,7 @@ private Q_SLOTS:
     void earlyEnds();
     void portNameReachesAvrdudeUnchanged();
     void writeWaitsForStaging();
+    void stopBeforeAvrdudeEndsTheWriteAtOnce();
     void failedStagingGivesItsCause();
     void stepThreeStartsTheWriteAndReturns();
 
@@ -262,6 +263,32 @@ void TestFirmwareWrite::writeWaitsForStaging() {
 
     QCOMPARE(state().writeHeaderText, successTitle);
     QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("0"));
+}
+
+// A write stopped before its avrdude starts, here while it waits for staging, has touched nothing
+// of the device: it ends at once, as stopped, however long what it waits for would take, and its
+// remaining steps do nothing: avrdude does not start once staging is done.
+void TestFirmwareWrite::stopBeforeAvrdudeEndsTheWriteAtOnce() {
+    Gate gate;
+    startDetached(
+        [this, &gate] { return m_wizard->staging().run(stageWhenOpened(gate, successfulRun)); });
+    QList<WriteOutcome::Ending> endings;
+    connect(&writer(), &FirmwareWriter::finished, this,
+            [&endings](const WriteOutcome &outcome) { endings.append(outcome.ending); });
+    QCoro::Task<WriteOutcome> write = writer().write(port);
+    QVERIFY(writer().inProgress());
+
+    QVERIFY(writer().stop());
+
+    QCOMPARE(endings.size(), 1);
+    QVERIFY(endings.first() == WriteOutcome::Ending::Stopped);
+    QVERIFY(!writer().inProgress());
+    gate.openSoon();
+    QCOMPARE(test::runToEnd(std::move(write)).error, QString());
+    QCOMPARE(endings.size(), 1);
+    QVERIFY(!QFileInfo::exists(test::WorkDirectory::avrdudeFolder() + QStringLiteral("arguments")));
+    QCOMPARE(test::returnCodeOf(writer()), QString());
+    QVERIFY(!writer().running());
 }
 
 // The files a failed staging left behind would only make the write report a symptom ("Input file

@@ -98,7 +98,7 @@ private Q_SLOTS:
         const double ratioBefore = state().progressRatio;
 
         ConsoleCapture console;
-        presenter().showOutcome(avrdudeExited(exitCode, result));
+        const QString note = presenter().showOutcome(avrdudeExited(exitCode, result));
         const QStringList printed = console.lines();
 
         const bool succeeded = result == AvrdudeResult::Succeeded;
@@ -110,8 +110,12 @@ private Q_SLOTS:
         QCOMPARE(state().nextEnabled, succeeded);
         QCOMPARE(state().backEnabled, !succeeded);
         QCOMPARE(state().writeHint, QString());
-        QCOMPARE(printed, succeeded ? QStringList{QStringLiteral("DEBUG: Upload firmware. Done.")}
-                                    : QStringList());
+        // The note closes the console's account of the write, and the report's log.
+        QCOMPARE(note, succeeded ? QStringLiteral("Upload firmware. Done.")
+                                 : QStringLiteral("Upload firmware. Failed (avrdude's exit status "
+                                                  "%1).")
+                                       .arg(exitCode));
+        QCOMPARE(printed, QStringList{QStringLiteral("DEBUG: ") + note});
         QCOMPARE(state().progressRatio, ratioBefore);
     }
 
@@ -161,8 +165,11 @@ private Q_SLOTS:
         QCOMPARE(state().writeHeaderText, failureTitle);
         QCOMPARE(state().writeMessage, startOver);
         QCOMPARE(state().writeHint, hint);
-        QCOMPARE(printed, hint.isEmpty() ? QStringList()
-                                         : QStringList{QStringLiteral("DEBUG: Hint: ") + hint});
+        QStringList expected{
+            QStringLiteral("DEBUG: Upload firmware. Failed (avrdude's exit status 1).")};
+        if (!hint.isEmpty())
+            expected.prepend(QStringLiteral("DEBUG: Hint: ") + hint);
+        QCOMPARE(printed, expected);
     }
 
     void progress_data() {
@@ -282,6 +289,24 @@ private Q_SLOTS:
         QCOMPARE(state().writeHeaderText, QStringLiteral("書き込み中"));
     }
 
+    // Nothing is written until avrdude says "Writing", however long it waits for the device; the
+    // end of the write, however it came, ends the phase.
+    void phaseFollowsTheWrite() {
+        QCOMPARE(state().writePhase, WritePhase::BeforeWriting);
+        feed("avrdude stk500_getsync() warning: attempt 1 of 10: not in sync: resp=0x00\n");
+        QCOMPARE(state().writePhase, WritePhase::BeforeWriting);
+        feed("Writing | ");
+        QCOMPARE(state().writePhase, WritePhase::Writing);
+        feed("#");
+        QCOMPARE(state().writePhase, WritePhase::Writing);
+
+        WriteOutcome stopped;
+        stopped.ending = WriteOutcome::Ending::Stopped;
+        presenter().showOutcome(stopped);
+
+        QCOMPARE(state().writePhase, WritePhase::None);
+    }
+
     // A device that went away or fell silent ends the write with the way back, whatever avrdude
     // said before it was stopped.
     void endsTheWriteSawForItself_data() {
@@ -303,8 +328,10 @@ private Q_SLOTS:
         feed("#");
         WriteOutcome outcome = avrdudeExited(-15, AvrdudeResult::Failed);
         outcome.ending = ending;
+        outcome.note = QStringLiteral("What the write saw.");
 
-        presenter().showOutcome(outcome);
+        // The write printed its own note, which ends the report's log.
+        QCOMPARE(presenter().showOutcome(outcome), outcome.note);
 
         QCOMPARE(state().writeHeaderText, failureTitle);
         QCOMPARE(state().writeMessage, message);

@@ -29,6 +29,10 @@ public:
     SimDevice(const SimDevice &) = delete;
     SimDevice &operator=(const SimDevice &) = delete;
 
+    // Slows each page write by that much from the next start on, as a real device's flash does,
+    // so that a test can act while avrdude writes.
+    void setPageDelay(int milliseconds) { m_pageDelayMs = milliseconds; }
+
     // Starts the simulator and waits until it names its port. False, with errorString()
     // telling why, when it cannot start or names no port within the wait.
     bool start(int timeoutMs = 10000);
@@ -57,6 +61,7 @@ private:
 
     Mode m_mode;
     int m_unplugAfterPages;
+    int m_pageDelayMs = 0;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_portPath;

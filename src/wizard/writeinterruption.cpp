@@ -1,0 +1,53 @@
+#include "writeinterruption.h"
+
+#include "writingtexts.h"
+
+namespace pemora {
+
+namespace {
+
+const QString nothingWrittenNote = QStringLiteral("the write is stopped; nothing was written.");
+const QString notCompletelyWrittenNote =
+    QStringLiteral("the write is interrupted and the firmware is not completely written. Update "
+                   "the Pemora01 again.");
+
+ReportedEnding beforeWriting(const QString &message, const QString &noteOpening) {
+    return {writingtexts::stoppedTitle, message, {}, noteOpening + nothingWrittenNote};
+}
+
+ReportedEnding duringWriting(const QString &message, const QString &noteOpening) {
+    return {writingtexts::interruptedTitle, message, {}, noteOpening + notCompletelyWrittenNote};
+}
+
+} // namespace
+
+ReportedEnding endingOf(const WriteInterruption &interruption) {
+    using Way = WriteInterruption::Way;
+    using namespace writingtexts;
+    const QString &name = interruption.signalName;
+    switch (interruption.way) {
+    case Way::BackButton:
+        // Back is offered only before the write begins.
+        return {stoppedTitle,
+                backDuringTheWaitMessage,
+                {},
+                QStringLiteral("Back button clicked while avrdude waits for the device: avrdude "
+                               "is stopped; nothing was written.")};
+    case Way::Quitting:
+        if (!interruption.writingBegun)
+            return beforeWriting(quitBeforeWritingMessage,
+                                 QStringLiteral("Window closed before avrdude began writing: "));
+        return duringWriting(quitDuringWritingMessage,
+                             QStringLiteral("Quit chosen during the write: "));
+    case Way::Signal:
+        if (!interruption.writingBegun)
+            return beforeWriting(
+                signalBeforeWritingMessage.arg(name),
+                QStringLiteral("%1 received before avrdude began writing: ").arg(name));
+        return duringWriting(signalDuringWritingMessage.arg(name),
+                             QStringLiteral("%1 received during the write: ").arg(name));
+    }
+    return {};
+}
+
+} // namespace pemora
