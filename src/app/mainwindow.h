@@ -10,8 +10,6 @@ class QMessageBox;
 
 namespace pemora {
 
-class WizardFlow;
-
 // The program's window. Closing it while avrdude writes would cut the write short and can leave
 // the device unusable, so it asks first; before anything is written (the write decrypts, asks for
 // the port or waits for the device) leaving harms nothing and it quits at once; at any other time
