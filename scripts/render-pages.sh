@@ -4,6 +4,6 @@
 # program opens it)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+PEMORA_TARGETS=pemora01-render-pages "$root/scripts/setup.sh"
 QT_QPA_PLATFORM=offscreen "${PEMORA_BUILD_DIR:-$root/build}/tools/render-pages/pemora01-render-pages" \
     "${1:-$root/renders}" "${@:2}"

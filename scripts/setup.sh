@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing (and nothing else), then configures and builds.
 # Usage: scripts/setup.sh [extra cmake arguments...]
 # The build directory is PEMORA_BUILD_DIR (default: build/); extra packages to install can be
-# named in PEMORA_EXTRA_PACKAGES (space-separated), for builds that need more tools.
+# named in PEMORA_EXTRA_PACKAGES (space-separated), for builds that need more tools; PEMORA_TARGETS
+# (space-separated) builds only those targets and what they need instead of everything.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,4 +15,8 @@ build_dir=${PEMORA_BUILD_DIR:-$root/build}
 if [ ! -f "$build_dir/build.ninja" ] || [ "$#" -gt 0 ]; then
     cmake -S "$root" -B "$build_dir" -G Ninja "$@"
 fi
-cmake --build "$build_dir"
+targets=()
+for target in ${PEMORA_TARGETS:-}; do
+    targets+=(--target "$target")
+done
+cmake --build "$build_dir" "${targets[@]}"

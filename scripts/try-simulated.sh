@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PEMORA_BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh"
+PEMORA_TARGETS="pemora01-updater pemora01-grant-port-access fakeserialport simbootloader ptyshim" \
+    "$root/scripts/setup.sh"
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
