@@ -71,9 +71,9 @@ QString kernelRelease() {
     return QString::fromLocal8Bit(names.release);
 }
 
-const QByteArray deviceUsbLine = "*\t2341\t0043\tPemora\tPemora01\tPM0001\tPemora01 serial";
+const QByteArray deviceUsbLine = "*\tfe10\t0001\tPemora\tPemora01\tPM0001\tPemora01 serial";
 const QString deviceUsbIdentity = QStringLiteral(
-    "USB, vendor id 2341, product id 0043, manufacturer \"Pemora\", product \"Pemora01\", serial "
+    "USB, vendor id fe10, product id 0001, manufacturer \"Pemora\", product \"Pemora01\", serial "
     "number \"PM0001\", description \"Pemora01 serial\"");
 
 } // namespace

@@ -114,7 +114,7 @@ void TestSerialPorts::probesPort() {
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, probedBytes);
     m_fake->setLines(lines);
-    m_fake->setUsbIdentities({"*\t2341\t0043\tM\tP\tS\tD"});
+    m_fake->setUsbIdentities({"*\tfe01\t0a01\tM\tP\tS\tD"});
 
     const PortIdentity identity = probePort(name);
 
@@ -162,26 +162,27 @@ void TestSerialPorts::probeReadsTheIdentity_data() {
     QTest::addColumn<QByteArrayList>("usbLines");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("native port") << QByteArrayList{"/dev/ttyS0\t2341\t0043\tA\tB\tC\tD"}
+    QTest::newRow("native port") << QByteArrayList{"/dev/ttyS0\tfe01\t0a01\tA\tB\tC\tD"}
                                  << u"not USB"_s;
     QTest::newRow("USB port with everything")
-        << QByteArrayList{"/dev/ttyACM0\t2341\t43\tArduino (www.arduino.cc)\tUno\t"
-                          "85736323838351F0E1A1\tUno - CDC ACM"}
-        << u"USB, vendor id 2341, product id 0043, manufacturer \"Arduino (www.arduino.cc)\", "
-           "product \"Uno\", serial number \"85736323838351F0E1A1\", description \"Uno - CDC "
-           "ACM\""_s;
+        << QByteArrayList{"/dev/ttyACM0\tfe01\ta01\tExample Devices (example.org)\tDemo Board\t"
+                          "0123456789ABCDEF0123\tDemo Board - CDC ACM"}
+        << u"USB, vendor id fe01, product id 0a01, manufacturer \"Example Devices (example.org)\", "
+           "product \"Demo Board\", serial number \"0123456789ABCDEF0123\", description \"Demo "
+           "Board - CDC ACM\""_s;
     QTest::newRow("USB port the library knows little of")
         << QByteArrayList{"/dev/ttyACM0"}
         << u"USB, vendor id unknown, product id unknown, manufacturer unknown, product unknown, "
            "serial number unknown, description unknown"_s;
     QTest::newRow("texts not UTF-8: one character per byte")
-        << QByteArrayList{"/dev/ttyACM0\t1a86\t7523\tQinHeng\tUSB Ger\xe4t\t\t"}
-        << u"USB, vendor id 1a86, product id 7523, manufacturer \"QinHeng\", product \"USB "
+        << QByteArrayList{"/dev/ttyACM0\tfe02\tb02\tMuster\tUSB Ger\xe4t\t\t"}
+        << u"USB, vendor id fe02, product id 0b02, manufacturer \"Muster\", product \"USB "
            "Gerät\", serial number unknown, description unknown"_s;
     QTest::newRow("a line for every port")
-        << QByteArrayList{"/dev/ttyS0\t1\t2\t\t\t\t", "*\t0403\t6001\tFTDI\tFT232R\tA9\tFT232R"}
-        << u"USB, vendor id 0403, product id 6001, manufacturer \"FTDI\", product \"FT232R\", "
-           "serial number \"A9\", description \"FT232R\""_s;
+        << QByteArrayList{"/dev/ttyS0\t1\t2\t\t\t\t",
+                          "*\tfe03\tc03\tSample Works\tSerial Bridge\tA9\tSerial Bridge"}
+        << u"USB, vendor id fe03, product id 0c03, manufacturer \"Sample Works\", product "
+           "\"Serial Bridge\", serial number \"A9\", description \"Serial Bridge\""_s;
 }
 
 void TestSerialPorts::probeReadsTheIdentity() {

@@ -37,12 +37,12 @@ WriteReport failedWrite(const QDateTime &started) {
     report.firmwareVersion = u"1.2.00"_s;
     report.port = u"/dev/ttyACM0"_s;
     report.portIdentity.usb = true;
-    report.portIdentity.vendorId = 0x2341;
-    report.portIdentity.productId = 0x43;
-    report.portIdentity.manufacturer = u"Arduino"_s;
-    report.portIdentity.product = u"Uno"_s;
+    report.portIdentity.vendorId = 0xfe01;
+    report.portIdentity.productId = 0xa01;
+    report.portIdentity.manufacturer = u"Example Devices"_s;
+    report.portIdentity.product = u"Demo Board"_s;
     report.portIdentity.serialNumber = u"SN1"_s;
-    report.portIdentity.description = u"Uno"_s;
+    report.portIdentity.description = u"Demo Board"_s;
     report.avrdudeWords =
         QStringList{u"./avrdude"_s, u"-P/dev/ttyACM0"_s, u"-Uflash:w:it's.hex:i"_s};
     report.log = u"\navrdude: Version 7.1\n         Copyright the AVRDUDE authors;\n"
@@ -91,10 +91,9 @@ private Q_SLOTS:
         QCOMPARE(fields[u"avrdude"_s], u"7.1"_s);
         QCOMPARE(fields[u"Firmware"_s], u"1.2.00"_s);
         QCOMPARE(fields[u"Port"_s], u"/dev/ttyACM0"_s);
-        QCOMPARE(
-            fields[u"Port identity"_s],
-            u"USB, vendor id 2341, product id 0043, manufacturer \"Arduino\", product \"Uno\", "
-            "serial number \"SN1\", description \"Uno\""_s);
+        QCOMPARE(fields[u"Port identity"_s],
+                 u"USB, vendor id fe01, product id 0a01, manufacturer \"Example Devices\", product "
+                 "\"Demo Board\", serial number \"SN1\", description \"Demo Board\""_s);
         QCOMPARE(fields[u"Command"_s],
                  u"'./avrdude' '-P/dev/ttyACM0' '-Uflash:w:it'\\''s.hex:i'"_s);
         QCOMPARE(fields[u"Exit status"_s], u"1"_s);

@@ -215,12 +215,12 @@ void TestPortDetection::identityOfTheFoundPort_data() {
 
     QTest::newRow("one port added")
         << QStringList{"/dev/ttyS0"} << QStringList{"/dev/ttyS0", "/dev/ttyACM0"}
-        << u"USB, vendor id 2341, product id 0043, manufacturer \"Arduino\", product \"Uno\", "
-           "serial number \"SN1\", description \"Uno\""_s;
+        << u"USB, vendor id fe01, product id 0a01, manufacturer \"Example Devices\", product "
+           "\"Demo Board\", serial number \"SN1\", description \"Demo Board\""_s;
     QTest::newRow("two added: the identity of the one kept")
         << QStringList{"/dev/ttyS0", "/dev/ttyS1"}
         << QStringList{"/dev/ttyS1", "/dev/ttyACM0", "/dev/ttyUSB0"}
-        << u"USB, vendor id 1a86, product id 7523, manufacturer unknown, product \"USB Serial\", "
+        << u"USB, vendor id fe02, product id 0b02, manufacturer unknown, product \"USB Serial\", "
            "serial number unknown, description \"USB Serial\""_s;
 }
 
@@ -229,8 +229,9 @@ void TestPortDetection::identityOfTheFoundPort() {
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
     QFETCH(QString, identity);
-    m_fake->setUsbIdentities({"/dev/ttyACM0\t2341\t0043\tArduino\tUno\tSN1\tUno",
-                              "/dev/ttyUSB0\t1a86\t7523\t\tUSB Serial\t\tUSB Serial"});
+    m_fake->setUsbIdentities(
+        {"/dev/ttyACM0\tfe01\t0a01\tExample Devices\tDemo Board\tSN1\tDemo Board",
+         "/dev/ttyUSB0\tfe02\t0b02\t\tUSB Serial\t\tUSB Serial"});
     const auto wizard = wizardOn(Step::Preparation);
 
     m_fake->setPorts(before);
