@@ -50,10 +50,6 @@ QString workDirectory() {
     return currentWorkDirectory().path;
 }
 
-QString userCacheDirectory() {
-    return xdgBaseDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"));
-}
-
 bool forbidsRunningPrograms(const QString &path) {
 #ifdef ST_NOEXEC
     struct statvfs status {};

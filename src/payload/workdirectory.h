@@ -32,11 +32,6 @@ WorkDirectoryChoice currentWorkDirectory();
 // The path of currentWorkDirectory().
 QString workDirectory();
 
-// The user's cache directory: XDG_CACHE_HOME when it is an absolute path, else ".cache" in the
-// home directory (from HOME, or from the password database when HOME is unset or empty); empty
-// when no home directory is known.
-QString userCacheDirectory();
-
 // Whether the file system holding path is mounted so that no program can be run from it. A path
 // that does not exist yet is judged by the nearest folder above it that does, where it would be
 // made.

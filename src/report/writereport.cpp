@@ -12,10 +12,6 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pemora {
 
@@ -33,8 +29,6 @@ const QRegularExpression
 const QRegularExpression avrdudeVersionLine(QStringLiteral(R"(^\S+: Version (\S+))"),
                                             QRegularExpression::MultilineOption);
 
-// Reports hold the user's serial numbers and paths: the folder is the user's alone.
-constexpr mode_t privateFolderMode = 0700;
 constexpr QFile::Permissions privateFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 QString orElse(const QString &value, const QString &fallback) {
@@ -55,35 +49,16 @@ QString exitStatusText(const std::optional<int> &status) {
     return status ? QString::number(*status) : QStringLiteral("none (avrdude did not exit)");
 }
 
-// Makes the folder and any missing folder above it, each private to the user.
-void makeFolder(const QString &path) {
-    const QFileInfo folder(path);
-    if (folder.isDir())
-        return;
-    const QString parent = folder.absolutePath();
-    if (parent != folder.absoluteFilePath())
-        makeFolder(parent);
-    if (::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), privateFolderMode) == 0)
-        return;
-    const int reason = errno;
-    if (!QFileInfo(path).isDir())
+// Reports hold serial numbers and paths: the folder is made, or closed to others, as the user's
+// alone. A folder of someone else's is left as it is; the reports in it are the user's alone all
+// the same.
+void makeReportFolder(const QString &path) {
+    try {
+        makePrivateFolder(path);
+    } catch (const FolderError &error) {
         throw Error(QStringLiteral("Cannot create the folder %1: %2")
-                        .arg(withHomeAsTilde(folder.absoluteFilePath()),
-                             QString::fromLocal8Bit(std::strerror(reason))));
-}
-
-// Reports hold serial numbers and paths: a folder of the user's own that others may look into
-// (made by an earlier version, or by hand) is closed to them. Someone else's folder is left as it
-// is; the reports in it are the user's alone all the same.
-void makePrivate(const QString &path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0 || status.st_uid != ::geteuid() ||
-        (status.st_mode & ~privateFolderMode & 0777) == 0)
-        return;
-    if (::chmod(name.constData(), privateFolderMode) != 0)
-        debugLine(QStringLiteral("Cannot make the report folder %1 private: %2")
-                      .arg(withHomeAsTilde(path), QString::fromLocal8Bit(std::strerror(errno))));
+                        .arg(withHomeAsTilde(error.folder()), error.reason()));
+    }
 }
 
 // A file opened in directory that did not exist before, named by the start time.
@@ -146,19 +121,8 @@ SystemFacts currentSystemFacts() {
 }
 
 QString reportDirectory() {
-    const QString stateHome = xdgBaseDirectory("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    const QString stateHome = userStateDirectory();
     return stateHome.isEmpty() ? QString() : stateHome + QStringLiteral("/pemora01-updater/");
-}
-
-QString withHomeAsTilde(const QString &text) {
-    const QString home = QDir::cleanPath(userHomeDirectory());
-    if (!QDir::isAbsolutePath(home) || home == QStringLiteral("/"))
-        return text;
-    // Only the whole name: "/home/ann" in "/home/anna" is another user's.
-    const QRegularExpression wholeHome(QRegularExpression::escape(home) +
-                                           QStringLiteral(R"((?![\w.-]))"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return QString(text).replace(wholeHome, QStringLiteral("~"));
 }
 
 QString avrdudeVersionIn(const QString &log) {
@@ -199,8 +163,7 @@ QString reportText(const WriteReport &report) {
 QString saveReport(const WriteReport &report, const QString &directory) {
     if (directory.isEmpty())
         throw Error(QStringLiteral("No folder for the report: the home directory is not known"));
-    makeFolder(directory);
-    makePrivate(directory);
+    makeReportFolder(directory);
     const QDir folder(directory);
     QFile file;
     openNewReportFile(file, folder, report.started);

@@ -63,9 +63,6 @@ QString reportText(const WriteReport &report);
 // stays, with a DEBUG line saying why.
 QString saveReport(const WriteReport &report, const QString &directory = reportDirectory());
 
-// The text with the user's home directory written "~".
-QString withHomeAsTilde(const QString &text);
-
 // avrdude's version from its "Version" line in the log; empty when the log has none.
 QString avrdudeVersionIn(const QString &log);
 

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/error.h"
+#include "common/userfolders.h"
 #include "payload/versioncheck.h"
 #include "report/writereport.h"
 #include "wizardflow.h"

@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
+#include "common/userfolders.h"
 #include "device/avrdudecommand.h"
 #include "device/portgroup.h"
 #include "device/portwatch.h"

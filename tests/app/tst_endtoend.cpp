@@ -1,5 +1,6 @@
 #include "app/appframe.h"
 #include "childprocesses.h"
+#include "common/userfolders.h"
 #include "consolecapture.h"
 #include "device/avrdudecommand.h"
 #include "device/shellprocess.h"

@@ -1,27 +1,14 @@
 #include "common/sharedvariables.h"
-#include "environmentoverride.h"
 #include "payload/workdirectory.h"
 #include "scratchmount.h"
 #include "sharedvariables.h"
 
 #include <QDir>
 #include <QTest>
-#include <optional>
-#include <pwd.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 using namespace pemora;
-
-namespace {
-
-// Sets or unsets one variable for the life of the object, and puts back what was there.
-QString passwordDatabaseHome() {
-    const passwd *entry = ::getpwuid(::geteuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_dir) : QString();
-}
-
-} // namespace
 
 // Where the work directory lies: in the temporary directory, unless that forbids running
 // programs and the user has a cache directory that allows them.
@@ -89,39 +76,6 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(notYet));
         QVERIFY(forbidsRunningPrograms(notYet));
         QVERIFY(!forbidsRunningPrograms(QDir::tempPath() + QStringLiteral("/no/such/folder")));
-    }
-
-    void userCacheDirectory_data() {
-        QTest::addColumn<std::optional<QByteArray>>("cacheHome");
-        QTest::addColumn<std::optional<QByteArray>>("home");
-        QTest::addColumn<QString>("expected");
-
-        const std::optional<QByteArray> unset;
-        QTest::newRow("XDG_CACHE_HOME") << std::optional<QByteArray>("/var/cache/u/") << unset
-                                        << QStringLiteral("/var/cache/u");
-        QTest::newRow("HOME") << unset << std::optional<QByteArray>("/home/u")
-                              << QStringLiteral("/home/u/.cache");
-        QTest::newRow("a relative XDG_CACHE_HOME is ignored")
-            << std::optional<QByteArray>("cache") << std::optional<QByteArray>("/home/u")
-            << QStringLiteral("/home/u/.cache");
-        QTest::newRow("HOME is the root directory: no doubled separator")
-            << unset << std::optional<QByteArray>("/") << QStringLiteral("/.cache");
-        QTest::newRow("HOME unset: the password database's home")
-            << unset << unset << passwordDatabaseHome() + QStringLiteral("/.cache");
-        QTest::newRow("HOME empty: the password database's home")
-            << unset << std::optional<QByteArray>("")
-            << passwordDatabaseHome() + QStringLiteral("/.cache");
-    }
-    void userCacheDirectory() {
-        QFETCH(std::optional<QByteArray>, cacheHome);
-        QFETCH(std::optional<QByteArray>, home);
-        QFETCH(QString, expected);
-
-        const test::EnvironmentOverride cacheHomeVariable(QStringLiteral("XDG_CACHE_HOME"),
-                                                          cacheHome);
-        const test::EnvironmentOverride homeVariable(QStringLiteral("HOME"), home);
-        QCOMPARE(pemora::userCacheDirectory(), expected);
-        QVERIFY(!pemora::userCacheDirectory().contains(QStringLiteral("//")));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/userfolders.h"
 #include "device/shellprocess.h"
 #include "environmentoverride.h"
 #include "report/writereport.h"
@@ -128,30 +129,6 @@ private Q_SLOTS:
         QCOMPARE(fields[u"Command"_s], u"none (avrdude was not started)"_s);
         QCOMPARE(fields[u"Exit status"_s], u"none (avrdude did not exit)"_s);
         QCOMPARE(fields[u"Hint"_s], u"none"_s);
-    }
-
-    void homeWrittenAsTilde_data() {
-        QTest::addColumn<QString>("homePath");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("written");
-
-        QTest::newRow("a path inside") << home << u"'/home/ann/.cache/x'"_s << u"'~/.cache/x'"_s;
-        QTest::newRow("the home itself, twice")
-            << home << u"/home/ann and \"/home/ann\""_s << u"~ and \"~\""_s;
-        QTest::newRow("another user's home that begins the same")
-            << home << u"/home/anna/x /home/ann-old /home/ann.bak"_s
-            << u"/home/anna/x /home/ann-old /home/ann.bak"_s;
-        QTest::newRow("a home with a dot in its name")
-            << u"/home/a.b"_s << u"/home/a.b/x /home/aXb/x"_s << u"~/x /home/aXb/x"_s;
-        QTest::newRow("root as home changes nothing") << u"/"_s << u"/etc/x"_s << u"/etc/x"_s;
-    }
-    void homeWrittenAsTilde() {
-        QFETCH(QString, homePath);
-        QFETCH(QString, text);
-        QFETCH(QString, written);
-        const test::EnvironmentOverride someone(withHome(homePath));
-
-        QCOMPARE(withHomeAsTilde(text), written);
     }
 
     void avrdudeVersion_data() {
@@ -288,7 +265,7 @@ private Q_SLOTS:
 
     void unwritableFolder_data() {
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a file where the folder should be") << u"File exists"_s;
+        QTest::newRow("a file where the folder should be") << u"it is not a directory"_s;
         QTest::newRow("read-only file system") << u"Read-only file system"_s;
         QTest::newRow("full disk") << u"No space left on device"_s;
         QTest::newRow("no home folder to write in") << u"home directory is not known"_s;
@@ -300,7 +277,7 @@ private Q_SLOTS:
         QString folder = scratch.filePath(u"pemora01-updater"_s);
         std::unique_ptr<test::ScratchMount> mount;
         WriteReport report = failedWrite(someStart);
-        if (reason == u"File exists"_s) {
+        if (reason == u"it is not a directory"_s) {
             QFile blocker(folder);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         } else if (reason == u"home directory is not known"_s) {

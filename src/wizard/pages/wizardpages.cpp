@@ -1,5 +1,6 @@
 #include "wizardpages.h"
 
+#include "common/userfolders.h"
 #include "report/writereport.h"
 #include "widgets/fittedtext.h"
 #include "widgets/logview.h"

@@ -4,6 +4,7 @@
 #include "common/appexit.h"
 #include "common/console.h"
 #include "common/tasks.h"
+#include "common/userfolders.h"
 #include "report/writereport.h"
 #include "steprow.h"
 #include "versiondialog.h"
