@@ -1,40 +1,30 @@
 #include "deviceportsearch.h"
 
 #include "common/console.h"
-#include "portdetection.h"
-#include "wizardflow.h"
-
-#include <chrono>
 
 namespace pemora {
 
-using namespace std::chrono_literals;
-
-namespace {
-
-// Often enough that a port is found the moment it appears, and that a port missing for a second
-// has been missed by several listings, never by one alone.
-constexpr auto lookInterval = 250ms;
-constexpr auto lookingLimit = 5s;
-
-} // namespace
-
-DevicePortSearch::DevicePortSearch(WizardFlow &wizard) : QObject(&wizard), m_wizard(wizard) {
+DevicePortSearch::DevicePortSearch(PortLister listPorts, PortTaker takePort, QObject *parent)
+    : QObject(parent), m_listPorts(std::move(listPorts)), m_takePort(std::move(takePort)) {
     // A coarse timer may fire early, which would give up before the time the user was promised.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_wizard.state().deviceSearch == DeviceSearch::Looking)
-            lookAgain();
-        else
-            watch();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &DevicePortSearch::lookAgain);
 }
 
-void DevicePortSearch::startLooking() {
+void DevicePortSearch::setBounds(std::chrono::milliseconds lookInterval,
+                                 std::chrono::milliseconds lookingLimit) {
+    m_lookInterval = lookInterval;
+    m_lookingLimit = lookingLimit;
+}
+
+void DevicePortSearch::start(const QStringList &before) {
     debugLine(QStringLiteral("No new port yet; looking for the device's port for up to %1 s")
-                  .arg(std::chrono::seconds(lookingLimit).count()));
+                  .arg(std::chrono::duration<double>(m_lookingLimit).count()));
+    m_before = before;
+    m_present.clear();
+    m_absence.clear();
     m_lookingFor.start();
-    m_timer.start(lookInterval);
+    m_timer.start(m_lookInterval);
     go(DeviceSearch::Looking);
 }
 
@@ -44,42 +34,72 @@ void DevicePortSearch::stop() {
 }
 
 void DevicePortSearch::lookAgain() {
-    const bool found = lookFinds([this] { return lookAgainForDevicePort(m_wizard); });
-    const bool failed = !m_timer.isActive();
-    const bool timeLeft = m_lookingFor.elapsed() < std::chrono::milliseconds(lookingLimit).count();
-    if (failed || (!found && timeLeft))
+    const bool looking = m_phase == DeviceSearch::Looking;
+    const Look result = look();
+    const bool limitPassed = m_lookingFor.elapsed() >= m_lookingLimit.count();
+    if (result == Look::Failed || (result == Look::NotYet && !(looking && limitPassed)))
         return;
-    debugLine(QStringLiteral("Looked for the device's port for %1 ms").arg(m_lookingFor.elapsed()));
-    if (found) {
+    if (looking)
+        debugLine(
+            QStringLiteral("Looked for the device's port for %1 ms").arg(m_lookingFor.elapsed()));
+    if (result == Look::Found) {
+        const DeviceSearch during = m_phase;
         stop();
-    } else {
-        debugLine(QStringLiteral("No device found; watching the ports for it to be plugged in"));
-        m_wizard.update([](WizardState &state) { state.nextEnabled = false; });
-        m_absence.clear();
-        go(DeviceSearch::Watching);
-    }
-    m_wizard.advance();
-}
-
-void DevicePortSearch::watch() {
-    if (!lookFinds([this] { return watchForDevicePort(m_wizard, m_absence); }))
+        Q_EMIT found(during);
         return;
-    m_wizard.update([](WizardState &state) { state.nextEnabled = true; });
-    stop();
+    }
+    debugLine(QStringLiteral("No device found; watching the ports for it to be plugged in"));
+    go(DeviceSearch::Watching);
+    Q_EMIT gaveUp();
 }
 
-bool DevicePortSearch::lookFinds(const std::function<bool()> &look) {
+DevicePortSearch::Look DevicePortSearch::look() {
+    QStringList present;
     try {
-        return look();
+        present = m_listPorts();
     } catch (...) {
-        stop();
-        reportUncaughtError(std::current_exception());
-        return false;
+        return fail();
     }
+    if (m_phase == DeviceSearch::Watching)
+        dropUnplugged(present);
+    if (present != m_present) {
+        m_present = present;
+        Q_EMIT listed(present);
+    }
+    // Only the counts decide, as on the detection page.
+    if (present.size() - m_before.size() != 1)
+        return Look::NotYet;
+    try {
+        m_takePort();
+    } catch (...) {
+        return fail();
+    }
+    return Look::Found;
+}
+
+DevicePortSearch::Look DevicePortSearch::fail() {
+    const std::exception_ptr error = std::current_exception();
+    stop();
+    Q_EMIT failed(error);
+    return Look::Failed;
+}
+
+void DevicePortSearch::dropUnplugged(const QStringList &present) {
+    const QStringList unplugged = m_absence.unplugged(m_before, present, PortAbsence::Clock::now());
+    if (unplugged.isEmpty())
+        return;
+    debugLine(QStringLiteral("Missing for %1 ms, taken for unplugged: %2")
+                  .arg(PortAbsence::unpluggedAfter.count())
+                  .arg(unplugged.join(QStringLiteral(", "))));
+    m_before.removeIf([&unplugged](const QString &name) { return unplugged.contains(name); });
+    Q_EMIT beforeChanged(m_before);
 }
 
 void DevicePortSearch::go(DeviceSearch phase) {
-    m_wizard.update([phase](WizardState &state) { state.deviceSearch = phase; });
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged(phase);
 }
 
 } // namespace pemora

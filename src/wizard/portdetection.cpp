@@ -5,7 +5,6 @@
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
 #include "deviceportsearch.h"
-#include "portabsence.h"
 #include "wizardflow.h"
 
 namespace pemora {
@@ -49,10 +48,6 @@ auto noticingFailure(WizardFlow &wizard, const QString &probedPort, Access acces
     }
 }
 
-QStringList listPorts(WizardFlow &wizard) {
-    return noticingFailure(wizard, QString(), [] { return listPortNames(); });
-}
-
 void clearNotice(WizardFlow &wizard) {
     wizard.update([](WizardState &state) { state.portNotice.clear(); });
 }
@@ -62,8 +57,12 @@ bool oneMorePortThanBefore(const WizardState &state) {
     return state.portsAfter.size() - state.portsBefore.size() == 1;
 }
 
-// Every name that is new since the first snapshot is probed and becomes the device's port in
-// turn, so the last one stays.
+} // namespace
+
+QStringList listPortsNoticingFailure(WizardFlow &wizard) {
+    return noticingFailure(wizard, QString(), [] { return listPortNames(); });
+}
+
 void takeNewPortAsDevicePort(WizardFlow &wizard) {
     const WizardState &state = wizard.state();
     for (const QString &name : state.portsAfter) {
@@ -81,22 +80,10 @@ void takeNewPortAsDevicePort(WizardFlow &wizard) {
                   portIdentityText(state.devicePortIdentity));
 }
 
-// The searches look several times a second: only a list that changed is worth a redraw.
-bool detectAmong(WizardFlow &wizard, const QStringList &present) {
-    if (present != wizard.state().portsAfter)
-        wizard.update([&present](WizardState &state) { state.portsAfter = present; });
-    if (!oneMorePortThanBefore(wizard.state()))
-        return false;
-    takeNewPortAsDevicePort(wizard);
-    return true;
-}
-
-} // namespace
-
 void takePortsBefore(WizardFlow &wizard) {
     wizard.update([&wizard](WizardState &state) {
         state.progressRatio = 0.3;
-        state.portsBefore = listPorts(wizard);
+        state.portsBefore = listPortsNoticingFailure(wizard);
     });
     clearNotice(wizard);
 }
@@ -104,32 +91,13 @@ void takePortsBefore(WizardFlow &wizard) {
 void detectDevicePort(WizardFlow &wizard) {
     wizard.update([&wizard](WizardState &state) {
         state.progressRatio = 0.4;
-        state.portsAfter = listPorts(wizard);
+        state.portsAfter = listPortsNoticingFailure(wizard);
     });
     clearNotice(wizard);
     if (oneMorePortThanBefore(wizard.state()))
         takeNewPortAsDevicePort(wizard);
     else
-        wizard.devicePortSearch().startLooking();
-}
-
-bool lookAgainForDevicePort(WizardFlow &wizard) {
-    return detectAmong(wizard, listPorts(wizard));
-}
-
-bool watchForDevicePort(WizardFlow &wizard, PortAbsence &absence) {
-    const QStringList present = listPorts(wizard);
-    const QStringList unplugged =
-        absence.unplugged(wizard.state().portsBefore, present, PortAbsence::Clock::now());
-    if (!unplugged.isEmpty()) {
-        debugLine(QStringLiteral("Missing for %1 ms, taken for unplugged: %2")
-                      .arg(PortAbsence::unpluggedAfter.count())
-                      .arg(unplugged.join(QStringLiteral(", "))));
-        QStringList stillThere = wizard.state().portsBefore;
-        stillThere.removeIf([&unplugged](const QString &name) { return unplugged.contains(name); });
-        wizard.update([&stillThere](WizardState &state) { state.portsBefore = stillThere; });
-    }
-    return detectAmong(wizard, present);
+        wizard.devicePortSearch().start(wizard.state().portsBefore);
 }
 
 } // namespace pemora

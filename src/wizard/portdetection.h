@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QStringList>
+
 namespace pemora {
 
-class PortAbsence;
 class WizardFlow;
 
 // The looks at the serial ports that find the device's port.
@@ -14,17 +15,16 @@ class WizardFlow;
 void takePortsBefore(WizardFlow &wizard);
 
 // Takes the second snapshot and, when exactly one port more is present, makes the new one the
-// device's port. Otherwise the port may still be on its way, and the wizard goes on looking for
-// it (DevicePortSearch) before it moves on.
+// device's port. Otherwise the port may still be on its way, and the wizard's search goes on
+// looking for it before the wizard moves on.
 void detectDevicePort(WizardFlow &wizard);
 
-// One more look after the press: takes the ports present now as the second snapshot and, when
-// exactly one port more is present, makes the new one the device's port. Whether it did.
-bool lookAgainForDevicePort(WizardFlow &wizard);
+// The serial ports present now; when they cannot be listed, the page says why before the error
+// leaves.
+QStringList listPortsNoticingFailure(WizardFlow &wizard);
 
-// The same look made while the detection page watches, where a port of the first snapshot that
-// absence takes for unplugged (the device, plugged in too early and pulled out since) leaves it,
-// so that plugging it in again makes it new.
-bool watchForDevicePort(WizardFlow &wizard, PortAbsence &absence);
+// Probes every name of the second snapshot that is new since the first one and makes it the
+// device's port in turn, so the last one stays.
+void takeNewPortAsDevicePort(WizardFlow &wizard);
 
 } // namespace pemora

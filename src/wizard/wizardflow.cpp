@@ -5,15 +5,19 @@
 #include "deviceportsearch.h"
 #include "pagevariants.h"
 #include "payload/staging.h"
+#include "portdetection.h"
 #include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
 namespace pemora {
 
 WizardFlow::WizardFlow(QObject *parent)
-    : QObject(parent), m_stepAction(runStepAction), m_devicePortSearch(new DevicePortSearch(*this)),
+    : QObject(parent), m_stepAction(runStepAction),
+      m_devicePortSearch(new DevicePortSearch([this] { return listPortsNoticingFailure(*this); },
+                                              [this] { takeNewPortAsDevicePort(*this); }, this)),
       m_staging(new Staging(this)), m_writer(new FirmwareWriter(*m_staging, this)),
       m_writingPresenter(*this), m_writeReporter(*this) {
+    connectSearch();
     connect(m_writer, &FirmwareWriter::started, this, [this] {
         m_interruption.reset();
         m_writingPresenter.beginWrite();
@@ -24,6 +28,32 @@ WizardFlow::WizardFlow(QObject *parent)
     connect(m_writer, &FirmwareWriter::notRunnable, this,
             [this] { m_writingPresenter.showNotRunnable(); });
     connect(m_writer, &FirmwareWriter::finished, this, &WizardFlow::endTheWrite);
+}
+
+// The search after the press on the connection page ends it: with the device's port, or with the
+// detection page's failure, which goes on watching for the port.
+void WizardFlow::connectSearch() {
+    DevicePortSearch *search = m_devicePortSearch;
+    connect(search, &DevicePortSearch::phaseChanged, this, [this](DeviceSearch phase) {
+        update([phase](WizardState &state) { state.deviceSearch = phase; });
+    });
+    connect(search, &DevicePortSearch::listed, this, [this](const QStringList &present) {
+        update([&present](WizardState &state) { state.portsAfter = present; });
+    });
+    connect(search, &DevicePortSearch::beforeChanged, this, [this](const QStringList &before) {
+        update([&before](WizardState &state) { state.portsBefore = before; });
+    });
+    connect(search, &DevicePortSearch::found, this, [this](DeviceSearch during) {
+        if (during == DeviceSearch::Looking)
+            advance();
+        else
+            update([](WizardState &state) { state.nextEnabled = true; });
+    });
+    connect(search, &DevicePortSearch::gaveUp, this, [this] {
+        update([](WizardState &state) { state.nextEnabled = false; });
+        advance();
+    });
+    connect(search, &DevicePortSearch::failed, this, &reportUncaughtError);
 }
 
 WizardFlow::~WizardFlow() {

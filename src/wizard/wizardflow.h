@@ -77,6 +77,7 @@ Q_SIGNALS:
 
 private:
     void endTheWrite(const WriteOutcome &outcome);
+    void connectSearch();
 
     WizardState m_state;
     bool m_refreshPending = false;
