@@ -1,4 +1,6 @@
-#include "portaccessrequest.h"
+#include "portaccessgrant.h"
+
+#include "portaccess/portrule.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -7,8 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pemora {
@@ -19,30 +21,26 @@ namespace {
 constexpr int dialogDismissed = 126;
 constexpr int notAuthorized = 127;
 
-// How often the wait looks again at a pkexec that could not start, which sends no "finished".
-constexpr std::chrono::milliseconds startCheckInterval{250};
+// How often a wait looks again at pkexec and the helper: a pkexec that could not start sends no
+// "finished", and the helper's announcement is read at these moments too.
+constexpr std::chrono::milliseconds checkInterval{100};
 
-QString lastLine(const QByteArray &output) {
-    const QStringList lines = QString::fromLocal8Bit(output).split(u'\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
+// The locale, so that pkexec and the dialog speak the user's language; nothing else of this
+// program's environment reaches pkexec.
+constexpr const char *localeVariables[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+
+// pkexec refuses the whole request, without a dialog, for a value holding any of these.
+bool pkexecAccepts(const QString &value) {
+    return !value.contains(u'/') && !value.contains(u'%') && !value.contains(QStringLiteral(".."));
 }
 
-PortAccessResult resultOf(const QProcess &pkexec, const QString &message) {
-    if (pkexec.error() == QProcess::FailedToStart)
-        return {PortAccessAnswer::PkexecMissing, 0, pkexec.errorString()};
-    // Killed by a signal: the negative signal number, so that it can never read as granted.
-    if (pkexec.exitStatus() == QProcess::CrashExit)
-        return {PortAccessAnswer::HelperRefused, -pkexec.exitCode(), message};
-    switch (const int status = pkexec.exitCode()) {
-    case 0:
-        return {PortAccessAnswer::Granted, status, message};
-    case dialogDismissed:
-        return {PortAccessAnswer::Cancelled, status, message};
-    case notAuthorized:
-        return {PortAccessAnswer::NotAuthorized, status, message};
-    default:
-        return {PortAccessAnswer::HelperRefused, status, message};
-    }
+// The lines written, trimmed, without the empty ones.
+QString linesOf(const QByteArray &output) {
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(output).split(u'\n'))
+        if (const QString trimmed = line.trimmed(); !trimmed.isEmpty())
+            lines.append(trimmed);
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -54,32 +52,117 @@ PortPermission portPermission(const QString &port) {
     return errno == EACCES ? PortPermission::Denied : PortPermission::Unknown;
 }
 
-PortAccessRequest::PortAccessRequest()
-    : m_pkexec(QStringLiteral("/usr/bin/pkexec")),
-      m_helper(QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
-                               QStringLiteral(PEMORA_PORT_ACCESS_HELPER_FROM_BINDIR))) {}
-
-void PortAccessRequest::setPrograms(const QString &pkexec, const QString &helper) {
-    m_pkexec = pkexec;
-    m_helper = helper;
+bool isGrantablePort(const QString &port) {
+    using namespace portaccess;
+    struct stat status {};
+    return ::lstat(QFile::encodeName(port).constData(), &status) == 0 && S_ISCHR(status.st_mode) &&
+           judgeOwnership(status, terminalGroup()) == Verdict::Granted;
 }
 
-QCoro::Task<PortAccessResult> PortAccessRequest::ask(QString port) const {
-    if (!QFileInfo(m_pkexec).isExecutable())
-        co_return PortAccessResult{PortAccessAnswer::PkexecMissing, 0, m_pkexec};
-    // Everything the run needs lives in this frame, so that the request may go meanwhile.
-    QProcess pkexec;
-    pkexec.setProgram(m_pkexec);
-    pkexec.setArguments({m_helper, port});
-    // Without a terminal on standard input pkexec never asks for a password there: the desktop's
-    // agent answers, or nobody does.
-    pkexec.setStandardInputFile(QProcess::nullDevice());
-    pkexec.setStandardOutputFile(QProcess::nullDevice());
-    pkexec.start();
+PortAccessPrograms PortAccessPrograms::installed() {
+    return {QStringLiteral("/usr/bin/pkexec"),
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                            QStringLiteral(PEMORA_PORT_ACCESS_HELPER_FROM_BINDIR)),
+            AuthenticationAgent::DesktopOnly};
+}
+
+PortAccessGrant::PortAccessGrant(PortAccessPrograms programs) : m_programs(std::move(programs)) {}
+
+PortAccessGrant::~PortAccessGrant() {
+    end();
+    if (!m_process)
+        return;
+    if (m_process->state() == QProcess::NotRunning) {
+        delete m_process;
+        return;
+    }
+    QObject::connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+}
+
+QStringList PortAccessGrant::environment() {
+    QStringList variables{QStringLiteral("PATH=/usr/sbin:/usr/bin:/sbin:/bin")};
+    for (const char *name : localeVariables) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty() && pkexecAccepts(value))
+            variables.append(QString::fromLatin1(name) + u'=' + value);
+    }
+    return variables;
+}
+
+QCoro::Task<PortAccessResult> PortAccessGrant::ask(QString port) {
+    Q_ASSERT_X(!m_process, "PortAccessGrant::ask", "asks once per object");
+    if (!QFileInfo(m_programs.pkexec).isExecutable())
+        co_return PortAccessResult{PortAccessAnswer::PkexecMissing, 0, m_programs.pkexec};
+    QStringList arguments;
+    if (m_programs.agent == AuthenticationAgent::DesktopOnly)
+        arguments.append(QStringLiteral("--disable-internal-agent"));
+    arguments << m_programs.helper << port;
+    m_process = new QProcess;
+    m_process->setProgram(m_programs.pkexec);
+    m_process->setArguments(arguments);
+    m_process->setEnvironment(environment());
+    // Standard input stays open: the helper holds the grant until it closes.
+    m_process->start(QIODevice::ReadWrite);
     // The user may take as long as they like over the dialog.
-    while (pkexec.state() != QProcess::NotRunning)
-        co_await qCoro(&pkexec, &QProcess::finished, startCheckInterval);
-    co_return resultOf(pkexec, lastLine(pkexec.readAllStandardError()));
+    while (!grantAnnounced() && m_process->state() != QProcess::NotRunning)
+        co_await qCoro(m_process, &QProcess::finished, checkInterval);
+    if (grantAnnounced()) {
+        m_granted = true;
+        co_return PortAccessResult{PortAccessAnswer::Granted, 0,
+                                   linesOf(m_process->readAllStandardError())};
+    }
+    co_return resultOfEnd();
+}
+
+void PortAccessGrant::end() {
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->closeWriteChannel();
+    // Until the helper has said it granted, this may still be pkexec waiting for the password,
+    // which runs with this user's real id and can be ended; once it has become the root helper,
+    // the signal is refused and the closed input alone ends it.
+    if (!m_granted)
+        m_process->terminate();
+}
+
+QCoro::Task<QString> PortAccessGrant::giveBack(std::chrono::milliseconds bound) {
+    if (!m_granted)
+        co_return QString();
+    end();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (m_process->state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < deadline)
+        co_await qCoro(m_process, &QProcess::finished, checkInterval);
+    if (m_process->state() != QProcess::NotRunning)
+        co_return QStringLiteral("the helper has not ended within %1 s")
+            .arg(double(bound.count()) / 1000.0);
+    if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0)
+        co_return QString();
+    const PortAccessResult ended = resultOfEnd();
+    co_return QStringLiteral("the helper ended with status %1 (%2)")
+        .arg(QString::number(ended.exitStatus), QString(ended.message).replace(u'\n', u' '));
+}
+
+bool PortAccessGrant::grantAnnounced() {
+    m_output += m_process->readAllStandardOutput();
+    return m_output.startsWith(QByteArray(portaccess::grantedLine) + '\n');
+}
+
+PortAccessResult PortAccessGrant::resultOfEnd() const {
+    const QString message = linesOf(m_process->readAllStandardError());
+    if (m_process->error() == QProcess::FailedToStart)
+        return {PortAccessAnswer::PkexecMissing, 0, m_process->errorString()};
+    // Killed by a signal: the negative signal number, so that it can never read as granted.
+    if (m_process->exitStatus() == QProcess::CrashExit)
+        return {PortAccessAnswer::HelperRefused, -m_process->exitCode(), message};
+    switch (const int status = m_process->exitCode()) {
+    case dialogDismissed:
+        return {PortAccessAnswer::Cancelled, status, message};
+    case notAuthorized:
+        return {PortAccessAnswer::NotAuthorized, status, message};
+    default:
+        return {PortAccessAnswer::HelperRefused, status, message};
+    }
 }
 
 } // namespace pemora

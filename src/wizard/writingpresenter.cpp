@@ -17,8 +17,6 @@ constexpr double progressMarkStep = 0.01;
 
 // The group most distributions give the serial ports when the owner cannot be read.
 const QString usualPortGroup = QStringLiteral("dialout");
-// Joining root's group gives far more than a serial port: never advised.
-const QString rootGroup = QStringLiteral("root");
 
 QString failureMessageFor(AvrdudeResult result) {
     using namespace writingtexts;
@@ -71,6 +69,18 @@ void WritingPresenter::beginWrite() {
 void WritingPresenter::showNotRunnable() {
     m_wizard.update([](WizardState &state) {
         sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
+}
+
+void WritingPresenter::showAskingForPortAccess() {
+    m_wizard.update(
+        [](WizardState &state) { state.writeMessage = writingtexts::authenticationDialogMessage; });
+}
+
+void WritingPresenter::showPortAccessAnswered() {
+    m_wizard.update([](WizardState &state) {
+        if (state.writeMessage == writingtexts::authenticationDialogMessage)
+            state.writeMessage.clear();
     });
 }
 
@@ -155,7 +165,7 @@ void WritingPresenter::showFailure(const WriteOutcome &outcome, const QString &m
 }
 
 void WritingPresenter::showVerdict(const WriteOutcome &outcome) {
-    const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup);
+    const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup, outcome.portGrantable);
     m_wizard.update([&](WizardState &state) {
         state.writeOutcome = outcome;
         if (outcome.avrdude.result == AvrdudeResult::Succeeded) {
@@ -172,12 +182,15 @@ void WritingPresenter::showVerdict(const WriteOutcome &outcome) {
         debugLine(QStringLiteral("Hint: ") + hint);
 }
 
-QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) {
+QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup,
+                                  bool portGrantable) {
     switch (cause) {
     case FailureCause::PortPermissionDenied:
-        if (portGroup == rootGroup)
-            return writingtexts::rootPortPermissionHint;
-        return writingtexts::permissionHint.arg(portGroup.isEmpty() ? usualPortGroup : portGroup);
+        if (portGroup.isEmpty())
+            return writingtexts::permissionHint.arg(usualPortGroup);
+        if (!portGrantable)
+            return writingtexts::administratorPortPermissionHint;
+        return writingtexts::permissionHint.arg(portGroup);
     case FailureCause::PortBusy:
         return writingtexts::busyHint;
     case FailureCause::PortMissing:

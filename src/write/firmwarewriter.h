@@ -2,7 +2,7 @@
 
 #include "common/logtext.h"
 #include "device/avrdudeoutput.h"
-#include "device/portaccessrequest.h"
+#include "device/portaccessgrant.h"
 #include "writeoutcome.h"
 
 #include <QCoroTask>
@@ -81,8 +81,9 @@ public:
     // a login manager of their own.
     void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 
-    // How the write asks for a port this user may not open. Tests point it at stand-ins.
-    PortAccessRequest &portAccess() { return m_portAccess; }
+    // What the write runs to ask for a port this user may not open. Tests point it at
+    // stand-ins.
+    PortAccessPrograms &portAccessPrograms() { return m_portAccessPrograms; }
 
 Q_SIGNALS:
     // A write begins; the log is empty again.
@@ -91,16 +92,25 @@ Q_SIGNALS:
     void progressed(const pemora::AvrdudeProgress &progress);
     // avrdude could not be made runnable; the write goes on and may still succeed.
     void notRunnable();
+    // The write asks for access to the port: an authentication dialog waits for the password.
+    void askingForPortAccess();
+    // The dialog has been answered, or the request has ended without one.
+    void portAccessAnswered();
     void finished(const pemora::WriteOutcome &outcome);
     void runningChanged(bool running);
 
 private:
     // The write proper; throws what ends it early.
     QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port);
-    QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile);
-    // Asks for access when this user may not open the port, so that the desktop's dialog can
-    // spare a new login; whatever the answer, the write goes on.
-    QCoro::Task<> askForPortAccessWhenDenied(QString port);
+    // Runs avrdude on the port with the access it needs for as long as it runs.
+    QCoro::Task<WriteOutcome> runAvrdude(QString port, QString firmwareFile);
+    QCoro::Task<WriteOutcome> runAvrdudeOnPort(const QString &port, const QString &firmwareFile);
+    // Asks for access when this user may not open the port and the helper would grant it, so
+    // that the desktop's dialog can spare a new login; whatever the answer, the write goes on.
+    // The access, when asked for, lasts until the returned object ends.
+    QCoro::Task<std::shared_ptr<PortAccessGrant>> askForPortAccessWhenDenied(QString port);
+    // Notes the line in the log and on the console.
+    void noteAccess(const QString &line);
     WriteOutcome endEarly(const QString &reason);
     WriteOutcome endWithoutPlaceToRunPrograms();
     // Stops avrdude for that reason; the first reason given is how the write ends.
@@ -120,7 +130,10 @@ private:
     // Shared, so that a write waiting for the login manager keeps it even when the writer goes
     // meanwhile.
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;
-    PortAccessRequest m_portAccess;
+    PortAccessPrograms m_portAccessPrograms = PortAccessPrograms::installed();
+    // The access of the write in progress, asked for or held; ended with the writer, so that
+    // neither a dialog nor a grant outlives the program's window.
+    std::weak_ptr<PortAccessGrant> m_portAccess;
 };
 
 } // namespace pemora

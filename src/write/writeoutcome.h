@@ -37,6 +37,9 @@ struct WriteOutcome {
     AvrdudeOutcome avrdude;
     // The group owning the port's device file, for a hint on permissions; empty when unknown.
     QString portGroup;
+    // Whether the port is one the helper grants, so that the dialog can help: an ordinary serial
+    // port (device/portaccessgrant.h).
+    bool portGrantable = false;
 
     // avrdude itself said the write failed, by its exit status.
     bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitCode != 0; }
