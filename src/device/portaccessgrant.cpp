@@ -3,7 +3,7 @@
 #include "portaccess/portrule.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +21,9 @@ namespace {
 constexpr int dialogDismissed = 126;
 constexpr int notAuthorized = 127;
 
-// How often a wait looks again at pkexec and the helper: a pkexec that could not start sends no
-// "finished", and the helper's announcement is read at these moments too.
+// How often a wait looks again at pkexec and the helper. Waits poll rather than await a signal:
+// QCoro 0.8's wait for a signal with a timeout resumes a second time, into a coroutine that has
+// moved on, when the signal and the timeout come in the same turn of the event loop.
 constexpr std::chrono::milliseconds checkInterval{100};
 
 // The locale, so that pkexec and the dialog speak the user's language; nothing else of this
@@ -105,7 +106,7 @@ QCoro::Task<PortAccessResult> PortAccessGrant::ask(QString port) {
     m_process->start(QIODevice::ReadWrite);
     // The user may take as long as they like over the dialog.
     while (!grantAnnounced() && m_process->state() != QProcess::NotRunning)
-        co_await qCoro(m_process, &QProcess::finished, checkInterval);
+        co_await QCoro::sleepFor(checkInterval);
     if (grantAnnounced()) {
         m_granted = true;
         co_return PortAccessResult{PortAccessAnswer::Granted, 0,
@@ -132,7 +133,7 @@ QCoro::Task<QString> PortAccessGrant::giveBack(std::chrono::milliseconds bound) 
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (m_process->state() != QProcess::NotRunning &&
            std::chrono::steady_clock::now() < deadline)
-        co_await qCoro(m_process, &QProcess::finished, checkInterval);
+        co_await QCoro::sleepFor(checkInterval);
     if (m_process->state() != QProcess::NotRunning)
         co_return QStringLiteral("the helper has not ended within %1 s")
             .arg(double(bound.count()) / 1000.0);
