@@ -3,6 +3,7 @@
 #include "fakesysfs.h"
 #include "intelhex.h"
 #include "mustrun.h"
+#include "otheruser.h"
 #include "payload/workdirectory.h"
 #include "programfixture.h"
 #include "scriptfile.h"
@@ -31,6 +32,9 @@
 
 using namespace pemora;
 using sim::SimDevice;
+using test::copyForTheUser;
+using test::firstFolderClosedToOthers;
+using test::openToAll;
 
 namespace {
 
@@ -82,53 +86,8 @@ bool processGone(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// A copy in folder of one of the suite's files that the user's side runs or loads, readable by
-// all; empty when it cannot be made. The build may lie where the user cannot enter (a checkout
-// under /root, say), so the user's side uses copies alone.
-QString copyForTheUser(const QString &file, const QString &folder) {
-    const QString copy = folder + u'/' + QFileInfo(file).fileName();
-    if (!QFile::copy(file, copy) ||
-        !QFile::setPermissions(copy,
-                               QFile::permissions(copy) | QFile::ReadGroup | QFile::ReadOther))
-        return {};
-    return copy;
-}
-
-// An option list ("offscreen:configfile=FILE", "suppressions=FILE:...") with the file that option
-// names copied to folder: the program and the sanitizers read these files as the user.
-QString withFileCopiedForTheUser(const QString &options, const QString &option,
-                                 const QString &folder) {
-    const qsizetype at = options.indexOf(option);
-    if (at < 0)
-        return options;
-    const qsizetype start = at + option.size();
-    const qsizetype end = options.indexOf(u':', start);
-    const qsizetype length = end < 0 ? options.size() - start : end - start;
-    return QString(options).replace(start, length,
-                                    copyForTheUser(options.mid(start, length), folder));
-}
-
-// The first folder on the way to path that other users may not pass through; empty when none.
-QString firstFolderClosedToOthers(const QString &path) {
-    for (QString folder = path; !folder.isEmpty(); folder = QFileInfo(folder).path()) {
-        struct stat status {};
-        if (::stat(QFile::encodeName(folder).constData(), &status) != 0 ||
-            (status.st_mode & S_IXOTH) == 0)
-            return folder;
-        if (folder == QStringLiteral("/"))
-            break;
-    }
-    return {};
-}
-
 bool giveUserTheFolder(const QString &path) {
     return ::chown(QFile::encodeName(path).constData(), user, userGroup) == 0;
-}
-
-bool openToAll(const QString &path) {
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                           QFile::ExeOther);
 }
 
 } // namespace
@@ -327,15 +286,7 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     QVERIFY(!userSide.isEmpty() && !fakeSerialPorts.isEmpty() && !helper.isEmpty() &&
             !preloaded.first().isEmpty());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[variable, option] :
-         {std::pair{"QT_QPA_PLATFORM", ":configfile="}, std::pair{"LSAN_OPTIONS", "suppressions="}})
-        if (environment.contains(QString::fromLatin1(variable)))
-            environment.insert(
-                QString::fromLatin1(variable),
-                withFileCopiedForTheUser(environment.value(QString::fromLatin1(variable)),
-                                         QString::fromLatin1(option), files));
-    environment.remove(QStringLiteral("LD_PRELOAD"));
+    QProcessEnvironment environment = test::environmentForTheUser(files);
     // The user's own, under the home folder, as for any user.
     environment.remove(QStringLiteral("XDG_STATE_HOME"));
     environment.insert(QStringLiteral("HOME"), home);
@@ -431,10 +382,18 @@ void TestUnprivilegedUser::updateAsTheUser() {
         QTRY_VERIFY(processGone(pkexec));
         return;
     }
-    case Expected::Killed:
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().progressRatio >= 0.5, 60000);
-        ::raise(SIGKILL);
+    case Expected::Killed: {
+        // At the moment avrdude begins to write, with the port granted.
+        bool writing = false;
+        QObject::connect(&driver.flow().writer(), &FirmwareWriter::progressed,
+                         [&writing](const AvrdudeProgress &progress) {
+                             writing = writing || progress.writingStarted;
+                             if (writing)
+                                 ::raise(SIGKILL);
+                         });
+        QTRY_VERIFY_WITH_TIMEOUT(writing, 60000);
         return;
+    }
     case Expected::Succeeds:
         QTRY_VERIFY_WITH_TIMEOUT(driver.button("nextButton")->isEnabled(), 60000);
         QCOMPARE(driver.shownTitle(), QStringLiteral("書き込み完了"));
