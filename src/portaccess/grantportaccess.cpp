@@ -202,9 +202,10 @@ std::string procPath(int node) {
     return "/proc/self/fd/" + std::to_string(node);
 }
 
-// The ACL that gives user read and write on top of acl, or none when it cannot be made. The
-// mask stays what it is; where the ACL had none, the new one is the group's own permissions,
-// which the node's mode showed already: the group class gets nothing it did not have.
+// Gives user read and write in acl, noting in previous what the user's own entry held before;
+// false when it cannot. The mask stays what it is; where the ACL had none, the new one is the
+// group's own permissions, which the node's mode showed already: the group class gets nothing it
+// did not have.
 bool addReadWrite(acl_t &acl, uid_t user, std::optional<int> &previous) {
     std::optional<acl_entry_t> entry = entryOf(acl, ACL_USER, user);
     if (entry) {
@@ -247,8 +248,10 @@ bool makeMinimal(acl_t &acl) {
         return true;
     if (!group)
         return false;
-    const int allowed = permissionsOf(*mask) & permissionsOf(*group);
-    return setPermissions(*group, allowed) && acl_delete_entry(acl, *mask) == 0;
+    const int maskAllows = permissionsOf(*mask);
+    const int groupHas = permissionsOf(*group);
+    return maskAllows >= 0 && groupHas >= 0 && setPermissions(*group, maskAllows & groupHas) &&
+           acl_delete_entry(acl, *mask) == 0;
 }
 
 std::string errorText() {

@@ -309,13 +309,7 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
                   {QStringLiteral("--reuid=%1").arg(user),
                    QStringLiteral("--regid=%1").arg(userGroup), QStringLiteral("--clear-groups"),
                    QStringLiteral("--"), userSide, QStringLiteral("updateAsTheUser")});
-    const bool ended =
-        QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished();
-    }
-    const QString output = QString::fromLocal8Bit(program.readAll());
+    const auto [ended, output] = test::waitForTheUserSide(program, 120000);
 
     // The program's own account, whole, when it did not get through.
     const bool killed = expected == Expected::Killed;

@@ -117,13 +117,7 @@ void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
                       scratch.path(), QStringLiteral(GRANT_PORT_ACCESS_PROGRAM),
                       QStringLiteral(POLICY_TEMPLATE), QStringLiteral(PEMORA_APP_ID), userSide,
                       QStringLiteral("asTheUser")});
-    const bool ended =
-        QTest::qWaitFor([&] { return namespaced.state() == QProcess::NotRunning; }, 90000);
-    if (!ended) {
-        namespaced.kill();
-        namespaced.waitForFinished();
-    }
-    const QString output = QString::fromLocal8Bit(namespaced.readAll());
+    const auto [ended, output] = test::waitForTheUserSide(namespaced, 90000);
     const bool allRan = output.contains(QStringLiteral(", 0 failed, 0 skipped"));
     if (!ended || namespaced.exitStatus() != QProcess::NormalExit || namespaced.exitCode() != 0 ||
         !allRan)

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTest>
 #include <sys/stat.h>
 #include <utility>
 
@@ -63,6 +65,24 @@ inline QString firstFolderClosedToOthers(const QString &path) {
             break;
     }
     return {};
+}
+
+// How the user's side ran: whether it ended within its bound (it is killed otherwise), and all it
+// wrote.
+struct UserSideRun {
+    bool ended = false;
+    QString output;
+};
+
+inline UserSideRun waitForTheUserSide(QProcess &process, int boundMs) {
+    UserSideRun run;
+    run.ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, boundMs);
+    if (!run.ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
 }
 
 inline bool openToAll(const QString &path) {
