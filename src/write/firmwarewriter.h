@@ -31,8 +31,12 @@ class Staging;
 // than an error), and avrdude writing nothing for the silence bound. Either stops avrdude and ends
 // the write with an ending of its own.
 //
-// Should the writer go first, the write in progress stops its avrdude and ends at its next step
-// without touching the writer again.
+// When this user may not open the port, the write asks for it through the authentication dialog
+// and holds the access from before avrdude is made runnable until avrdude has ended, then gives
+// it back (PortAccessGrant).
+//
+// Should the writer go first, the write in progress stops its avrdude, ends a request or an access
+// it holds, and ends at its next step without touching the writer again.
 class FirmwareWriter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
