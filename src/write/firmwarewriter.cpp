@@ -275,8 +275,12 @@ FirmwareWriter::askForPortAccessWhenDenied(QString port) {
     Q_EMIT askingForPortAccess();
     const PortAccessResult result = co_await access->ask(port);
     // Gone meanwhile: the access ended with the writer; the caller stops at its next step.
-    if (!self)
+    if (!self) {
+        debugLine(QStringLiteral("Access to %1 was being asked for when the write was left: the "
+                                 "request was ended.")
+                      .arg(port));
         co_return access;
+    }
     Q_EMIT portAccessAnswered();
     noteAccess(portAccessLine(port, result));
     co_return access;

@@ -1,4 +1,5 @@
 #include "aclentries.h"
+#include "consolecapture.h"
 #include "fakeports.h"
 #include "fakesysfs.h"
 #include "intelhex.h"
@@ -371,9 +372,16 @@ void TestUnprivilegedUser::updateAsTheUser() {
     case Expected::WindowClosed: {
         QVERIFY(dialogPid.open(QIODevice::ReadOnly));
         const pid_t pkexec = pid_t(dialogPid.readAll().trimmed().toInt());
-        // The window goes, and with it the wizard and the request: pkexec is ended.
+        // The window goes, and with it the wizard and the request: pkexec is ended, and the
+        // write's last line comes once it has. (The capture's file goes in the temporary folder
+        // that the program's end restores.)
         program.reset();
+        const ConsoleCapture console;
         QTRY_VERIFY(processGone(pkexec));
+        QTRY_VERIFY(console.lines().contains(
+            QStringLiteral("DEBUG: Access to %1 was being asked for when the write was left: the "
+                           "request was ended.")
+                .arg(port)));
         return;
     }
     case Expected::Killed: {
