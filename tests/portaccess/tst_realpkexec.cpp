@@ -113,7 +113,7 @@ void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
     namespaced.setProcessChannelMode(QProcess::MergedChannels);
     namespaced.start(QStringLiteral("unshare"),
                      {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                      QStringLiteral("private"), QStringLiteral(PRIVATE_POLKIT_SCRIPT),
+                      QStringLiteral("unchanged"), QStringLiteral(PRIVATE_POLKIT_SCRIPT),
                       scratch.path(), QStringLiteral(GRANT_PORT_ACCESS_PROGRAM),
                       QStringLiteral(POLICY_TEMPLATE), QStringLiteral(PEMORA_APP_ID), userSide,
                       QStringLiteral("asTheUser")});
