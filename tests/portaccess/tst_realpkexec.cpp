@@ -98,12 +98,14 @@ void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
     const QString files = scratch.filePath(QStringLiteral("files"));
     QVERIFY(QDir().mkpath(files) && test::openToAll(files));
     const QString userSide = test::copyForTheUser(QCoreApplication::applicationFilePath(), files);
-    QVERIFY(!userSide.isEmpty());
+    // pkexec looks at the helper as the user before it asks: where the user can reach it, as
+    // under /usr/libexec, and root's, as installed.
+    const QString helper = test::copyForTheUser(QStringLiteral(GRANT_PORT_ACCESS_PROGRAM), files);
+    QVERIFY(!userSide.isEmpty() && !helper.isEmpty());
 
     QProcessEnvironment environment = test::environmentForTheUser(files);
     environment.insert(QString::fromLatin1(insideVariable), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(helperVariable),
-                       QStringLiteral(GRANT_PORT_ACCESS_PROGRAM));
+    environment.insert(QString::fromLatin1(helperVariable), helper);
     // What a desktop session may hold and pkexec refuses: the request must not pass it on.
     environment.insert(QStringLiteral("SHELL"), QStringLiteral("/nonexistent/shell"));
     environment.insert(QStringLiteral("XAUTHORITY"), QStringLiteral("/tmp/../nonexistent"));
@@ -114,9 +116,8 @@ void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
     namespaced.start(QStringLiteral("unshare"),
                      {QStringLiteral("-m"), QStringLiteral("--propagation"),
                       QStringLiteral("unchanged"), QStringLiteral(PRIVATE_POLKIT_SCRIPT),
-                      scratch.path(), QStringLiteral(GRANT_PORT_ACCESS_PROGRAM),
-                      QStringLiteral(POLICY_TEMPLATE), QStringLiteral(PEMORA_APP_ID), userSide,
-                      QStringLiteral("asTheUser")});
+                      scratch.path(), helper, QStringLiteral(POLICY_TEMPLATE),
+                      QStringLiteral(PEMORA_APP_ID), userSide, QStringLiteral("asTheUser")});
     const auto [ended, output] = test::waitForTheUserSide(namespaced, 90000);
     const bool allRan = output.contains(QStringLiteral(", 0 failed, 0 skipped"));
     if (!ended || namespaced.exitStatus() != QProcess::NormalExit || namespaced.exitCode() != 0 ||
