@@ -13,8 +13,9 @@ packages=(
     fonts-noto-cjk
     # For the tests: a private bus for the stand-in login manager, the validators of the launcher
     # entry and the AppStream metadata, and what CPack and the package test use (CPack's scan of
-    # the shared-library dependencies runs `file`, which a minimal Debian lacks).
-    dbus-daemon desktop-file-utils appstream dpkg-dev binutils file
+    # the shared-library dependencies runs `file`, which a minimal Debian lacks); the real pkexec
+    # and polkitd, which the port access helper is tried with.
+    dbus-daemon desktop-file-utils appstream dpkg-dev binutils file pkexec polkitd
     # For the tests on real window systems: an X server with a window manager, real clicks and
     # xprop to see the window manager come up, and a Wayland compositor with Qt's Wayland platform.
     xvfb openbox xdotool x11-utils weston qt6-wayland

@@ -3,12 +3,16 @@
 #include <acl/libacl.h>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <optional>
+#include <poll.h>
 #include <sys/acl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -32,6 +36,7 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -87,12 +92,12 @@ std::optional<std::string> pathBeneath(const std::string &path, const std::strin
 }
 
 // Looks the node up beneath the directory without following a symbolic link on the way, the
-// last name included, and without leaving the directory: a descriptor that only names the node
-// (O_PATH), so that nothing is opened.
+// last name included, without leaving the directory and without crossing into a file system
+// mounted beneath it: a descriptor that only names the node (O_PATH), so that nothing is opened.
 int lookUpBeneath(int directory, const std::string &relative) {
     open_how how{};
     how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
     return static_cast<int>(::syscall(SYS_openat2, directory, relative.c_str(), &how, sizeof how));
 }
 
@@ -137,37 +142,166 @@ bool isUsbSerialPort(dev_t device, const std::string &sysfs) {
     return false;
 }
 
-// The named-user entry of user in acl, made when there is none.
-bool userEntry(acl_t &acl, uid_t user, acl_entry_t &found) {
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &found) == 1;
+// The entry of tag (and, for ACL_USER, of user) in acl; none when there is none.
+std::optional<acl_entry_t> entryOf(acl_t acl, acl_tag_t wanted, uid_t user = 0) {
+    acl_entry_t entry{};
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
          which = ACL_NEXT_ENTRY) {
         acl_tag_t tag{};
-        if (acl_get_tag_type(found, &tag) != 0)
-            return false;
-        if (tag != ACL_USER)
+        if (acl_get_tag_type(entry, &tag) != 0 || tag != wanted)
             continue;
-        auto *qualifier = static_cast<uid_t *>(acl_get_qualifier(found));
+        if (tag != ACL_USER)
+            return entry;
+        auto *qualifier = static_cast<uid_t *>(acl_get_qualifier(entry));
         const bool same = qualifier && *qualifier == user;
         acl_free(qualifier);
         if (same)
-            return true;
+            return entry;
     }
-    return acl_create_entry(&acl, &found) == 0 && acl_set_tag_type(found, ACL_USER) == 0 &&
-           acl_set_qualifier(found, &user) == 0;
+    return std::nullopt;
 }
 
-// Adds read and write for user to the node's access ACL, keeping every other entry. The node is
-// reached through the descriptor's entry in /proc, which names exactly the node looked up.
-bool addReadWrite(int node, uid_t user) {
-    const std::string path = "/proc/self/fd/" + std::to_string(node);
-    AclHandle acl(acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
+bool hasNamedEntries(acl_t acl) {
     acl_entry_t entry{};
-    acl_permset_t permissions{};
-    return acl.get() && userEntry(acl.get(), user, entry) &&
-           acl_get_permset(entry, &permissions) == 0 && acl_add_perm(permissions, ACL_READ) == 0 &&
-           acl_add_perm(permissions, ACL_WRITE) == 0 && acl_set_permset(entry, permissions) == 0 &&
-           acl_calc_mask(&acl.get()) == 0 &&
-           acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl.get()) == 0;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag{};
+        if (acl_get_tag_type(entry, &tag) == 0 && (tag == ACL_USER || tag == ACL_GROUP))
+            return true;
+    }
+    return false;
+}
+
+// ACL_READ, ACL_WRITE and ACL_EXECUTE as one value; -1 when they cannot be read.
+int permissionsOf(acl_entry_t entry) {
+    acl_permset_t set{};
+    if (acl_get_permset(entry, &set) != 0)
+        return -1;
+    int permissions = 0;
+    for (const acl_perm_t permission : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+        if (acl_get_perm(set, permission) == 1)
+            permissions |= int(permission);
+    return permissions;
+}
+
+bool setPermissions(acl_entry_t entry, int permissions) {
+    acl_permset_t set{};
+    if (permissions < 0 || acl_get_permset(entry, &set) != 0 || acl_clear_perms(set) != 0)
+        return false;
+    for (const acl_perm_t permission : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+        if ((permissions & int(permission)) && acl_add_perm(set, permission) != 0)
+            return false;
+    return acl_set_permset(entry, set) == 0;
+}
+
+constexpr int readWrite = ACL_READ | ACL_WRITE;
+
+// The node's access ACL, reached through the descriptor's entry in /proc, which names exactly the
+// node looked up, whatever has become of its name since.
+std::string procPath(int node) {
+    return "/proc/self/fd/" + std::to_string(node);
+}
+
+// Gives user read and write in acl, noting in previous what the user's own entry held before;
+// false when it cannot. The mask stays what it is; where the ACL had none, the new one is the
+// group's own permissions, which the node's mode showed already: the group class gets nothing it
+// did not have.
+bool addReadWrite(acl_t &acl, uid_t user, std::optional<int> &previous) {
+    std::optional<acl_entry_t> entry = entryOf(acl, ACL_USER, user);
+    if (entry) {
+        previous = permissionsOf(*entry);
+    } else {
+        acl_entry_t created{};
+        if (acl_create_entry(&acl, &created) != 0 || acl_set_tag_type(created, ACL_USER) != 0 ||
+            acl_set_qualifier(created, &user) != 0)
+            return false;
+        entry = created;
+    }
+    if (previous && *previous < 0)
+        return false;
+    if (!setPermissions(*entry, previous.value_or(0) | readWrite))
+        return false;
+    if (entryOf(acl, ACL_MASK))
+        return true;
+    const std::optional<acl_entry_t> group = entryOf(acl, ACL_GROUP_OBJ);
+    acl_entry_t mask{};
+    return group && acl_create_entry(&acl, &mask) == 0 && acl_set_tag_type(mask, ACL_MASK) == 0 &&
+           setPermissions(mask, permissionsOf(*group));
+}
+
+// Whether the ACL's group class (its mask, or the group's entry when it has none) reads and
+// writes: an ACL read afresh may say otherwise than the mode read a moment before.
+bool groupClassReadsAndWrites(acl_t acl) {
+    std::optional<acl_entry_t> groupClass = entryOf(acl, ACL_MASK);
+    if (!groupClass)
+        groupClass = entryOf(acl, ACL_GROUP_OBJ);
+    return groupClass && (permissionsOf(*groupClass) & readWrite) == readWrite;
+}
+
+// Drops the mask of an ACL with no named entry left, so that it is minimal again. The group's
+// entry keeps no more than the mask allowed: an administrator who narrowed the mode during the
+// grant narrowed the mask, and that stays.
+bool makeMinimal(acl_t &acl) {
+    const std::optional<acl_entry_t> mask = entryOf(acl, ACL_MASK);
+    const std::optional<acl_entry_t> group = entryOf(acl, ACL_GROUP_OBJ);
+    if (!mask)
+        return true;
+    if (!group)
+        return false;
+    const int maskAllows = permissionsOf(*mask);
+    const int groupHas = permissionsOf(*group);
+    return maskAllows >= 0 && groupHas >= 0 && setPermissions(*group, maskAllows & groupHas) &&
+           acl_delete_entry(acl, *mask) == 0;
+}
+
+std::string errorText() {
+    return std::strerror(errno);
+}
+
+// The signals that end a grant: an administrator's or the system's request to stop (SIGTERM), a
+// closed terminal (SIGHUP).
+sigset_t endingSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+bool announce() {
+    const std::string line = std::string(grantedLine) + '\n';
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t count = ::write(STDOUT_FILENO, line.data() + written, line.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += std::size_t(count);
+    }
+    return true;
+}
+
+// Returns once input has ended (end of file, or a pipe whose writers are all gone, the program's
+// end however it came) or one of the ending signals has come. What arrives on input is read and
+// ignored.
+void waitForTheEnd(int input, int signals) {
+    pollfd watched[] = {{input, POLLIN, 0}, {signals, POLLIN, 0}};
+    char ignored[256];
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (watched[1].revents != 0 || (watched[0].revents & POLLNVAL) != 0)
+            return;
+        if (watched[0].revents == 0)
+            continue;
+        const ssize_t count = ::read(input, ignored, sizeof ignored);
+        if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN))
+            return;
+    }
 }
 
 } // namespace
@@ -190,8 +324,11 @@ Result parseCaller(const char *text, uid_t &user) {
     return {};
 }
 
-Result grantPortAccess(const std::string &path, uid_t user, const SystemRoots &roots) {
+Result grantPortAccess(const std::string &path, uid_t user, const SystemRoots &roots,
+                       Grant &grant) {
     const std::string shown = printable(path);
+    if (grant.held())
+        return refuse(Verdict::AclNotChanged, "a grant is held already");
     if (path.empty() || path.front() != '/')
         return refuse(Verdict::RelativePath, shown + " is not an absolute path");
     const std::optional<std::string> relative = pathBeneath(path, roots.devices);
@@ -202,30 +339,127 @@ Result grantPortAccess(const std::string &path, uid_t user, const SystemRoots &r
     const Descriptor devices(
         ::open(roots.devices.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!devices.valid())
-        return refuse(Verdict::NotFound, roots.devices + ": " + std::strerror(errno));
-    const Descriptor node(lookUpBeneath(devices.get(), *relative));
+        return refuse(Verdict::NotFound, roots.devices + ": " + errorText());
+    Descriptor node(lookUpBeneath(devices.get(), *relative));
     if (!node.valid()) {
         const int error = errno;
         if (error == ELOOP)
             return refuse(Verdict::SymbolicLink, shown + " goes through a symbolic link");
+        // ".." and links were refused before: what is left is a mount point on the way.
         if (error == EXDEV)
-            return refuse(Verdict::OutsideDevices, shown + " leads out of " + roots.devices);
+            return refuse(Verdict::OtherMount, shown + " lies on a file system mounted beneath " +
+                                                   roots.devices + ", not on its own");
         return refuse(Verdict::NotFound, shown + ": " + std::strerror(error));
     }
 
     struct stat status {};
     if (::fstat(node.get(), &status) != 0)
-        return refuse(Verdict::NotFound, shown + ": " + std::strerror(errno));
+        return refuse(Verdict::NotFound, shown + ": " + errorText());
     if (S_ISLNK(status.st_mode))
         return refuse(Verdict::SymbolicLink, shown + " is a symbolic link");
     if (!S_ISCHR(status.st_mode))
         return refuse(Verdict::NotCharacterDevice, shown + " is not a character device");
     if (!isUsbSerialPort(status.st_rdev, roots.sysfs))
         return refuse(Verdict::NotUsbSerialPort, shown + " is not a USB serial port");
-    if (!addReadWrite(node.get(), user))
+    switch (judgeOwnership(status, terminalGroup())) {
+    case Verdict::LoginTerminal:
+        return refuse(Verdict::LoginTerminal,
+                      shown + " belongs to a user or to group tty: a login terminal, not a port "
+                              "to give away");
+    case Verdict::KeptForRoot:
+        return refuse(Verdict::KeptForRoot, shown + " belongs to group root: kept for root");
+    case Verdict::ClosedByAdministrator:
+        return refuse(Verdict::ClosedByAdministrator,
+                      shown + " does not let its group read and write: closed by an "
+                              "administrator");
+    default:
+        break;
+    }
+
+    const std::string procNode = procPath(node.get());
+    AclHandle acl(acl_get_file(procNode.c_str(), ACL_TYPE_ACCESS));
+    if (!acl.get())
         return refuse(Verdict::AclNotChanged,
-                      "the ACL of " + shown + " could not be changed: " + std::strerror(errno));
+                      "the ACL of " + shown + " could not be read: " + errorText());
+    if (!groupClassReadsAndWrites(acl.get()))
+        return refuse(Verdict::ClosedByAdministrator,
+                      shown + " does not let its group read and write: closed by an "
+                              "administrator");
+    const bool hadExtendedAcl = acl_equiv_mode(acl.get(), nullptr) != 0;
+    std::optional<int> previous;
+    if (!addReadWrite(acl.get(), user, previous) ||
+        acl_set_file(procNode.c_str(), ACL_TYPE_ACCESS, acl.get()) != 0)
+        return refuse(Verdict::AclNotChanged,
+                      "the ACL of " + shown + " could not be changed: " + errorText());
+    grant.m_node = node.release();
+    grant.m_user = user;
+    grant.m_hadExtendedAcl = hadExtendedAcl;
+    grant.m_previousPermissions = previous;
     return {};
+}
+
+Grant::~Grant() {
+    giveBack();
+}
+
+Result Grant::giveBack() {
+    if (!held())
+        return {};
+    const Descriptor node(std::exchange(m_node, -1));
+    const std::string procNode = procPath(node.get());
+    AclHandle acl(acl_get_file(procNode.c_str(), ACL_TYPE_ACCESS));
+    if (!acl.get())
+        return refuse(Verdict::NotGivenBack,
+                      "the ACL could not be read to give the port back: " + errorText());
+    // An entry someone removed meanwhile stays removed.
+    if (const std::optional<acl_entry_t> entry = entryOf(acl.get(), ACL_USER, m_user)) {
+        const bool restored = m_previousPermissions ? setPermissions(*entry, *m_previousPermissions)
+                                                    : acl_delete_entry(acl.get(), *entry) == 0;
+        if (!restored)
+            return refuse(Verdict::NotGivenBack,
+                          "the user's entry could not be taken out of the ACL: " + errorText());
+    }
+    if (!m_hadExtendedAcl && !hasNamedEntries(acl.get()) && !makeMinimal(acl.get()))
+        return refuse(Verdict::NotGivenBack, "the ACL could not be made minimal again");
+    if (acl_set_file(procNode.c_str(), ACL_TYPE_ACCESS, acl.get()) != 0)
+        return refuse(Verdict::NotGivenBack, "the port could not be given back: " + errorText());
+    return {};
+}
+
+void prepareSignals() {
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    // Announcing the grant to a program that is gone must fail as a write, not end the helper
+    // with the grant still in place.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t ends = endingSignals();
+    ::sigprocmask(SIG_BLOCK, &ends, nullptr);
+}
+
+int holdPortAccess(const char *name, const std::string &path, uid_t user,
+                   const SystemRoots &roots) {
+    const auto report = [name](const Result &result) {
+        if (result.verdict != Verdict::Granted)
+            std::fprintf(stderr, "%s: %s\n", name, result.reason.c_str());
+        return static_cast<int>(result.verdict);
+    };
+    const sigset_t ends = endingSignals();
+    const Descriptor signals(::signalfd(-1, &ends, SFD_CLOEXEC));
+    if (!signals.valid())
+        return report({Verdict::AclNotChanged, "cannot wait for signals: " + errorText()});
+    Grant grant;
+    if (const Result granted = grantPortAccess(path, user, roots, grant);
+        granted.verdict != Verdict::Granted)
+        return report(granted);
+    if (!announce()) {
+        const Result givenBack = grant.giveBack();
+        return report(givenBack.verdict != Verdict::Granted
+                          ? givenBack
+                          : Result{Verdict::NotAnnounced, "the grant could not be announced on "
+                                                          "standard output and was taken back"});
+    }
+    waitForTheEnd(STDIN_FILENO, signals.get());
+    return report(grant.giveBack());
 }
 
 } // namespace pemora::portaccess

@@ -27,6 +27,10 @@ WizardFlow::WizardFlow(QObject *parent)
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
     connect(m_writer, &FirmwareWriter::notRunnable, this,
             [this] { m_writingPresenter.showNotRunnable(); });
+    connect(m_writer, &FirmwareWriter::askingForPortAccess, this,
+            [this] { m_writingPresenter.showAskingForPortAccess(); });
+    connect(m_writer, &FirmwareWriter::portAccessAnswered, this,
+            [this] { m_writingPresenter.showPortAccessAnswered(); });
     connect(m_writer, &FirmwareWriter::finished, this, &WizardFlow::endTheWrite);
 }
 

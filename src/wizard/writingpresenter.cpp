@@ -17,8 +17,6 @@ constexpr double progressMarkStep = 0.01;
 
 // The group most distributions give the serial ports when the owner cannot be read.
 const QString usualPortGroup = QStringLiteral("dialout");
-// Joining root's group gives far more than a serial port: never advised.
-const QString rootGroup = QStringLiteral("root");
 
 QString failureMessageFor(AvrdudeResult result) {
     using namespace writingtexts;
@@ -75,6 +73,18 @@ bool WritingPresenter::writingBegun() const {
 void WritingPresenter::showNotRunnable() {
     m_wizard.update([](WizardState &state) {
         sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
+    });
+}
+
+void WritingPresenter::showAskingForPortAccess() {
+    m_wizard.update(
+        [](WizardState &state) { state.writeMessage = writingtexts::authenticationDialogMessage; });
+}
+
+void WritingPresenter::showPortAccessAnswered() {
+    m_wizard.update([](WizardState &state) {
+        if (state.writeMessage == writingtexts::authenticationDialogMessage)
+            state.writeMessage.clear();
     });
 }
 
@@ -159,7 +169,7 @@ void WritingPresenter::showFailure(const WriteOutcome &outcome, const QString &t
 }
 
 QString WritingPresenter::showVerdict(const WriteOutcome &outcome) {
-    const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup);
+    const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup, outcome.portGrantable);
     const bool succeeded = outcome.avrdude.result == AvrdudeResult::Succeeded;
     m_wizard.update([&](WizardState &state) {
         state.writeOutcome = outcome;
@@ -182,12 +192,15 @@ QString WritingPresenter::showVerdict(const WriteOutcome &outcome) {
     return note;
 }
 
-QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup) {
+QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup,
+                                  bool portGrantable) {
     switch (cause) {
     case FailureCause::PortPermissionDenied:
-        if (portGroup == rootGroup)
-            return writingtexts::rootPortPermissionHint;
-        return writingtexts::permissionHint.arg(portGroup.isEmpty() ? usualPortGroup : portGroup);
+        if (portGroup.isEmpty())
+            return writingtexts::permissionHint.arg(usualPortGroup);
+        if (!portGrantable)
+            return writingtexts::administratorPortPermissionHint;
+        return writingtexts::permissionHint.arg(portGroup);
     case FailureCause::PortBusy:
         return writingtexts::busyHint;
     case FailureCause::PortMissing:

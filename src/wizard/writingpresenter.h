@@ -29,6 +29,11 @@ public:
     // avrdude could not be made runnable; the write goes on and may still succeed.
     void showNotRunnable();
 
+    // The write asks for the port through the authentication dialog: the status line asks for
+    // the password until the dialog has been answered.
+    void showAskingForPortAccess();
+    void showPortAccessAnswered();
+
     // A chunk of avrdude's output: "Writing" moves the ring to the middle, and each chunk with
     // progress marks moves it on and cycles the dots of the status line. Once the write has
     // begun, reading means verifying, and the status line says so. Before it, avrdude's tries to
@@ -41,8 +46,10 @@ public:
     // empty for a write stopped from outside, whose stopper tells.
     QString showOutcome(const WriteOutcome &outcome);
 
-    // The hint below a failed write's texts for what caused the failure; empty for none.
-    static QString hintFor(FailureCause cause, const QString &portGroup);
+    // The hint below a failed write's texts for what caused the failure; empty for none. A port
+    // the helper does not grant sends the user to the administrator; an unknown group is taken
+    // for the usual one.
+    static QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable);
 
 private:
     // The status line while avrdude writes or verifies, with the dots of the latest mark.

@@ -13,6 +13,9 @@ inline const QString writingMessage = QStringLiteral("ファームウェアを�
 // (%2), and that "戻る", enabled meanwhile, leaves the wait.
 inline const QString waitingForDeviceMessage =
     QStringLiteral("デバイスの応答を待っています（%1/%2）\n「戻る」で中止できます。");
+// While the authentication dialog that asks for the port waits for the password.
+inline const QString authenticationDialogMessage =
+    QStringLiteral("認証ダイアログで管理者のパスワードを入力してください。");
 // While avrdude reads the flash back and compares it with the image.
 inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
 inline const QString doneTitle = QStringLiteral("書き込み完了");
@@ -83,19 +86,18 @@ inline const QString openReportFolder = QStringLiteral("フォルダーを開く
 inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダーを開く");
 
 // The hints for a port that avrdude could not use. The next write asks for the port through the
-// desktop's authentication dialog, which is the quick way; joining the port's group (%1) is the
-// lasting one. A port of the root group gets no advice to join it: that would make the user an
-// administrator of everything root's group may touch.
-inline const QString permissionDialogAdvice = QStringLiteral(
+// desktop's authentication dialog, which is the quick way and lasts for that write; joining the
+// port's group (%1) is the lasting one. A port the helper never grants (a login terminal, a port
+// of root's group, one an administrator closed) gets no dialog and no group to join: joining
+// root's group would make the user an administrator of everything that group may touch.
+inline const QString permissionHint = QStringLiteral(
     "ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き込みの前に認証ダイ"
-    "アログが開きます。管理者のパスワードを入力すると、このポートを使えるようになります。");
-inline const QString permissionHint =
-    permissionDialogAdvice +
-    QStringLiteral("ダイアログが開かないときや、毎回の認証を省くには、ユーザーを %1 グループに追加"
-                   "し（sudo usermod -aG %1 $USER）、ログインし直してください。");
-inline const QString rootPortPermissionHint =
-    permissionDialogAdvice +
-    QStringLiteral("ダイアログが開かないときは、このコンピューターの管理者に相談してください。");
+    "アログが開きます。管理者のパスワードを入力すると、その書き込みの間だけこのポートを使えるよう"
+    "になります。ダイアログが開かない場合や、毎回の認証を省きたい場合は、ユーザーを %1 グループに"
+    "追加し（sudo usermod -aG %1 $USER）、ログインし直してください。");
+inline const QString administratorPortPermissionHint = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログで使えるようにするこ"
+    "とができません。このコンピューターの管理者にご相談ください。");
 inline const QString busyHint = QStringLiteral(
     "ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニターなど、ポートを使う"
     "アプリケーションを閉じてから、もう一度お試しください。");

@@ -44,26 +44,35 @@ QString clearName(const QString &assetName, const QString &extension) {
     return name;
 }
 
-// The console's account of asking for access to the port.
+// How long the helper may take to give the port back once the write is over.
+constexpr std::chrono::milliseconds giveBackBound{5000};
+
+// pkexec's and the helper's words, which may take several lines, on the one line of an account.
+QString oneLine(const QString &message) {
+    return QString(message).replace(u'\n', QStringLiteral(" / "));
+}
+
+// The account of asking for access to the port, for the console and the log.
 QString portAccessLine(const QString &port, const PortAccessResult &result) {
+    const QString message = oneLine(result.message);
     switch (result.answer) {
     case PortAccessAnswer::Granted:
-        return QStringLiteral("Access to %1 was granted through pkexec.").arg(port);
+        return QStringLiteral("Access to %1 was granted through pkexec for this write.").arg(port);
     case PortAccessAnswer::Cancelled:
         return QStringLiteral("Access to %1 was not granted: the authentication dialog was "
-                              "dismissed. Writing without it.")
-            .arg(port);
+                              "dismissed (pkexec: %2). Writing without it.")
+            .arg(port, message);
     case PortAccessAnswer::NotAuthorized:
         return QStringLiteral("Access to %1 was not granted: no authentication agent answered or "
                               "the authorization was refused (pkexec: %2). Writing without it.")
-            .arg(port, result.message);
+            .arg(port, message);
     case PortAccessAnswer::PkexecMissing:
         return QStringLiteral("Access to %1 was not asked for: pkexec is not installed (%2). "
                               "Writing without it.")
-            .arg(port, result.message);
+            .arg(port, message);
     case PortAccessAnswer::HelperRefused:
         return QStringLiteral("Access to %1 was refused with status %2 (%3). Writing without it.")
-            .arg(port, QString::number(result.exitStatus), result.message);
+            .arg(port, QString::number(result.exitStatus), message);
     }
     return {};
 }
@@ -74,14 +83,24 @@ FirmwareWriter::FirmwareWriter(Staging &staging, QObject *parent)
     : QObject(parent), m_staging(staging), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {}
 
 FirmwareWriter::~FirmwareWriter() {
-    // avrdude must not outlive the writer; the write then ends without it, and tells nobody.
+    // avrdude must not outlive the writer, nor a dialog or a grant; the write then ends without
+    // them, and tells nobody.
     stopFor(WriteOutcome::Ending::Stopped);
+    endPortAccess();
+}
+
+void FirmwareWriter::endPortAccess() {
+    if (const std::shared_ptr<PortAccessGrant> access = m_portAccess.lock())
+        access->end();
 }
 
 bool FirmwareWriter::stop() {
     if (m_stop)
         return stopFor(WriteOutcome::Ending::Stopped);
     if (m_inProgress) {
+        // Nothing has been written: a dialog still waiting for the password has no write to
+        // serve any more.
+        endPortAccess();
         WriteOutcome outcome;
         outcome.ending = WriteOutcome::Ending::Stopped;
         finish(outcome);
@@ -165,11 +184,29 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
     co_return co_await runAvrdude(*port, firmwareFile, write);
 }
 
-QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
-                                                     const QString &firmwareFile, quint64 write) {
+QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(QString port, QString firmwareFile,
+                                                     quint64 write) {
     const QPointer<FirmwareWriter> self(this);
-    co_await askForPortAccessWhenDenied(port);
+    // Held from before avrdude is made runnable until it has ended; should the write end early,
+    // its end ends the access without waiting.
+    const std::shared_ptr<PortAccessGrant> access =
+        co_await askForPortAccessWhenDenied(port, write);
     throwUnless(goesOn(self, write));
+    const WriteOutcome outcome = co_await runAvrdudeOnPort(port, firmwareFile, write);
+    if (access && access->granted()) {
+        // The line needs nothing of the writer, which may be gone by then.
+        const QString failure = co_await access->giveBack(giveBackBound);
+        debugLine(failure.isEmpty()
+                      ? QStringLiteral("Access to %1 was given back.").arg(port)
+                      : QStringLiteral("Access to %1 may not have been given back: %2.")
+                            .arg(port, failure));
+    }
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome>
+FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFile, quint64 write) {
+    const QPointer<FirmwareWriter> self(this);
     ShellProcess shell(workDirectory() + QStringLiteral("avrdude/"));
     const QStringList makeRunnable{QStringLiteral("chmod"), QStringLiteral("+x"),
                                    QStringLiteral("./avrdude")};
@@ -208,6 +245,8 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     const QStringList words = avrdudeCommand(port, firmwareFile);
     m_avrdudeWords = words;
     silence.start();
+    // avrdude's verdict is read from its own output alone, not from the lines before it.
+    const qsizetype avrdudeOutputStart = m_log.text().size();
     const int exitCode =
         co_await shell.streamErrorOutput(words, [this, &self, &silence](const QByteArray &chunk) {
             if (!self)
@@ -222,15 +261,17 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(const QString &port,
     WriteOutcome outcome;
     outcome.ending = m_stoppedFor.value_or(WriteOutcome::Ending::AvrdudeExited);
     outcome.exitCode = exitCode;
-    outcome.avrdude = classifyAvrdudeRun(exitCode, m_log.text());
+    const QString avrdudeOutput = m_log.text().mid(avrdudeOutputStart);
+    outcome.avrdude = classifyAvrdudeRun(exitCode, avrdudeOutput);
     outcome.portGroup = portGroup(port);
+    outcome.portGrantable = isGrantablePort(port);
     // avrdude can give up on a vanished port by itself before the watch has waited long enough to
     // be sure, and then fails for what follows from it (the flash cannot be read back). The I/O
     // error makes it the pulled cable: a port can also go just after avrdude has let go of it,
     // which says nothing about the write.
     if (outcome.ending == WriteOutcome::Ending::AvrdudeExited &&
         outcome.avrdude.result != AvrdudeResult::Succeeded && portWatch.vanished() &&
-        reportsLostConnection(m_log.text()))
+        reportsLostConnection(avrdudeOutput))
         outcome.ending = WriteOutcome::Ending::PortGone;
     outcome.note = endingNote(outcome, port);
     if (!outcome.note.isEmpty()) {
@@ -253,12 +294,38 @@ WriteOutcome FirmwareWriter::endWithoutPlaceToRunPrograms() {
     return outcome;
 }
 
-QCoro::Task<> FirmwareWriter::askForPortAccessWhenDenied(QString port) {
+QCoro::Task<std::shared_ptr<PortAccessGrant>>
+FirmwareWriter::askForPortAccessWhenDenied(QString port, quint64 write) {
     if (portPermission(port) != PortPermission::Denied)
-        co_return;
-    // The writer may be gone once the user has answered; the line needs nothing of it.
-    const PortAccessResult result = co_await m_portAccess.ask(port);
-    debugLine(portAccessLine(port, result));
+        co_return std::shared_ptr<PortAccessGrant>();
+    if (!isGrantablePort(port)) {
+        noteAccess(QStringLiteral("Access to %1 was not asked for: it is not an ordinary serial "
+                                  "port (a login terminal, kept for root, or closed by an "
+                                  "administrator), which the helper never grants. Writing "
+                                  "without it.")
+                       .arg(port));
+        co_return std::shared_ptr<PortAccessGrant>();
+    }
+    const QPointer<FirmwareWriter> self(this);
+    const auto access = std::make_shared<PortAccessGrant>(m_portAccessPrograms);
+    m_portAccess = access;
+    Q_EMIT askingForPortAccess();
+    const PortAccessResult result = co_await access->ask(port);
+    // Left meanwhile: the access ended with the write; the caller stops at its next step.
+    if (!goesOn(self, write)) {
+        debugLine(QStringLiteral("Access to %1 was being asked for when the write was left: the "
+                                 "request was ended.")
+                      .arg(port));
+        co_return access;
+    }
+    Q_EMIT portAccessAnswered();
+    noteAccess(portAccessLine(port, result));
+    co_return access;
+}
+
+void FirmwareWriter::noteAccess(const QString &line) {
+    debugLine(line);
+    m_log.appendLine(line + u'\n');
 }
 
 QString FirmwareWriter::endingNote(const WriteOutcome &outcome, const QString &port) const {

@@ -2,7 +2,7 @@
 
 #include "common/logtext.h"
 #include "device/avrdudeoutput.h"
-#include "device/portaccessrequest.h"
+#include "device/portaccessgrant.h"
 #include "writeoutcome.h"
 
 #include <QCoroTask>
@@ -32,10 +32,15 @@ class Staging;
 // than an error), and avrdude writing nothing for the silence bound. Either stops avrdude and ends
 // the write with an ending of its own.
 //
+// When this user may not open the port, the write asks for it through the authentication dialog
+// and holds the access from before avrdude is made runnable until avrdude has ended, then gives
+// it back (PortAccessGrant).
+//
 // A write stopped before its avrdude has started ends at once, as stopped: it has touched nothing
 // of the device, and what it still waits for (the authentication dialog, say) may take as long as
-// the user likes. Its remaining steps then do nothing. Should the writer go first, the write in
-// progress stops its avrdude and ends at its next step without touching the writer again.
+// the user likes, so a request still waiting is ended. Its remaining steps then do nothing. Should
+// the writer go first, the write in progress stops its avrdude, ends a request or an access it
+// holds, and ends at its next step without touching the writer again.
 class FirmwareWriter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
@@ -87,8 +92,9 @@ public:
     // a login manager of their own.
     void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 
-    // How the write asks for a port this user may not open. Tests point it at stand-ins.
-    PortAccessRequest &portAccess() { return m_portAccess; }
+    // What the write runs to ask for a port this user may not open. Tests point it at
+    // stand-ins.
+    PortAccessPrograms &portAccessPrograms() { return m_portAccessPrograms; }
 
 Q_SIGNALS:
     // A write begins; the log is empty again, and the write is in progress.
@@ -97,6 +103,10 @@ Q_SIGNALS:
     void progressed(const pemora::AvrdudeProgress &progress);
     // avrdude could not be made runnable; the write goes on and may still succeed.
     void notRunnable();
+    // The write asks for access to the port: an authentication dialog waits for the password.
+    void askingForPortAccess();
+    // The dialog has been answered, or the request has ended without one.
+    void portAccessAnswered();
     // The write has ended; it is no longer in progress.
     void finished(const pemora::WriteOutcome &outcome);
     void runningChanged(bool running);
@@ -104,11 +114,19 @@ Q_SIGNALS:
 private:
     // The write proper; throws what ends it early.
     QCoro::Task<WriteOutcome> writeFirmware(std::optional<QString> port, quint64 write);
-    QCoro::Task<WriteOutcome> runAvrdude(const QString &port, const QString &firmwareFile,
-                                         quint64 write);
-    // Asks for access when this user may not open the port, so that the desktop's dialog can
-    // spare a new login; whatever the answer, the write goes on.
-    QCoro::Task<> askForPortAccessWhenDenied(QString port);
+    // Runs avrdude on the port with the access it needs for as long as it runs.
+    QCoro::Task<WriteOutcome> runAvrdude(QString port, QString firmwareFile, quint64 write);
+    QCoro::Task<WriteOutcome> runAvrdudeOnPort(const QString &port, const QString &firmwareFile,
+                                               quint64 write);
+    // Asks for access when this user may not open the port and the helper would grant it, so
+    // that the desktop's dialog can spare a new login; whatever the answer, the write goes on.
+    // The access, when asked for, lasts until the returned object ends.
+    QCoro::Task<std::shared_ptr<PortAccessGrant>> askForPortAccessWhenDenied(QString port,
+                                                                             quint64 write);
+    // Ends a request for access still waiting, or an access held.
+    void endPortAccess();
+    // Notes the line in the log and on the console.
+    void noteAccess(const QString &line);
     // Whether the steps of that write go on: the writer is still there and the write has not
     // ended without them.
     static bool goesOn(const QPointer<FirmwareWriter> &writer, quint64 write);
@@ -137,7 +155,10 @@ private:
     // Shared, so that a write waiting for the login manager keeps it even when the writer goes
     // meanwhile.
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;
-    PortAccessRequest m_portAccess;
+    PortAccessPrograms m_portAccessPrograms = PortAccessPrograms::installed();
+    // The access of the write in progress, asked for or held; ended with the writer, so that
+    // neither a dialog nor a grant outlives the program's window.
+    std::weak_ptr<PortAccessGrant> m_portAccess;
 };
 
 } // namespace pemora

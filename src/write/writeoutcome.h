@@ -37,6 +37,9 @@ struct WriteOutcome {
     AvrdudeOutcome avrdude;
     // The group owning the port's device file, for a hint on permissions; empty when unknown.
     QString portGroup;
+    // Whether the port is one the helper grants, so that the dialog can help: an ordinary serial
+    // port (device/portaccessgrant.h).
+    bool portGrantable = false;
     // The line the write printed on the console about how it ended, when it ended avrdude itself,
     // saw its port go or ended early (its log then tells the same); empty when avrdude or someone
     // outside the write ended it.

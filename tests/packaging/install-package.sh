@@ -39,12 +39,16 @@ done
 helper_entry=$(dpkg-deb -c "$deb" | awk -v path="./$helper" '$6 == path')
 echo "$helper_entry"
 [[ $helper_entry == "-rwxr-xr-x root/root "* ]] || fail "$helper is not root's with mode 0755"
-# The polkit action names the installed helper and asks for an administrator in the active
-# session only.
+# No library search path: the loader would take libraries from folders the helper's caller may
+# write to (an empty entry means the working directory).
+search_path=$(readelf -d "$root/$helper" | grep -E '\((RUNPATH|RPATH)\)' || true)
+[ -z "$search_path" ] || fail "$helper has a library search path: $search_path"
+# The polkit action names the installed helper and asks for an administrator's password each
+# time, in the active session only.
 grep -qF "<annotate key=\"org.freedesktop.policykit.exec.path\">/$helper</annotate>" "$root/$policy" ||
     fail "the polkit action does not name /$helper"
 for default in "<allow_any>no</allow_any>" "<allow_inactive>no</allow_inactive>" \
-    "<allow_active>auth_admin_keep</allow_active>"; do
+    "<allow_active>auth_admin</allow_active>"; do
     grep -qF "$default" "$root/$policy" || fail "the polkit action lacks $default"
 done
 [ "$(grep -c '<message' "$root/$policy")" -eq 2 ] || fail "the polkit action lacks its two messages"
@@ -53,7 +57,9 @@ done
 # run time, must come from a package the package depends on.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-depended=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | sort -u)
+depended=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | sort)
+twice=$(uniq -d <<<"$depended")
+[ -z "$twice" ] || fail "Depends names $twice more than once"
 # pkexec, which the program runs by its path, and libacl1, which the helper links.
 for package in pkexec libacl1; do
     grep -qxF "$package" <<<"$depended" || fail "$package is not in Depends"

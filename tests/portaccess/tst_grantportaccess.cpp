@@ -1,22 +1,44 @@
 #include "aclentries.h"
 #include "fakesysfs.h"
+#include "mustrun.h"
 #include "portaccess/grantportaccess.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <acl/libacl.h>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <sys/acl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pemora::portaccess;
+using pemora::test::aclText;
 using pemora::test::FakeSysfs;
 using pemora::test::namedUserPermissions;
 
+// How the holder of a grant lets it go.
+enum class Ending {
+    InputClosed,
+    // The program that asked is killed: the last writer of the helper's input is gone.
+    ProgramKilled,
+    Terminated,
+    HungUp,
+    // Ctrl-C and Ctrl-\ in a terminal, then the input closed.
+    InterruptsIgnored,
+    // The node is unplugged (its name removed) while the grant is held.
+    NodeRemoved,
+};
+
 Q_DECLARE_METATYPE(pemora::portaccess::Verdict)
+Q_DECLARE_METATYPE(Ending)
 
 namespace {
 
@@ -33,6 +55,24 @@ dev_t builtInSerial = makedev(4, 64);
 dev_t pseudoTerminal = makedev(136, 3);
 dev_t usbHid = makedev(240, 0);
 dev_t ttyOutsideTheTree = makedev(200, 0);
+dev_t usbConsoleOfAUser = makedev(188, 2);
+dev_t usbLoginTerminal = makedev(188, 3);
+dev_t usbOfRoot = makedev(188, 4);
+dev_t usbClosed = makedev(188, 5);
+dev_t usbMaskClosed = makedev(188, 6);
+dev_t usbOnAnotherMount = makedev(188, 7);
+
+// What a node's ownership and mode are.
+struct Ownership {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0660;
+};
+
+gid_t groupNamed(const char *name) {
+    const group *found = ::getgrnam(name);
+    return found ? found->gr_gid : gid_t(-1);
+}
 
 // The permissions that the node's ACL gives user by a named entry; -1 when it names none.
 bool setAcl(const QString &path, const char *text) {
@@ -43,19 +83,50 @@ bool setAcl(const QString &path, const char *text) {
     return set;
 }
 
-// Every entry below the folder whose ACL holds more than its mode, links not followed.
-QStringList withExtendedAcl(const QString &folder) {
-    QStringList found;
+// Every entry below the folder (links left out) with its ACL and mode, as text.
+QMap<QString, QString> aclsAndModes(const QString &folder) {
+    QMap<QString, QString> found;
     QDirIterator entries(folder,
                          QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        if (acl_extended_file_nofollow(QFile::encodeName(path).constData()) == 1)
-            found.append(path);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISLNK(status.st_mode))
+            found.insert(path, aclText(path) + QStringLiteral(" mode ") +
+                                   QString::number(status.st_mode, 8));
     }
     return found;
 }
+
+// The port's standard input for a helper, as a pipe whose write end the test or a program
+// holds: the child process modifier gives the helper the read end.
+class InputPipe {
+public:
+    InputPipe() { m_made = ::pipe2(m_ends, O_CLOEXEC) == 0; }
+    ~InputPipe() {
+        closeReadEnd();
+        closeWriteEnd();
+    }
+    InputPipe(const InputPipe &) = delete;
+    InputPipe &operator=(const InputPipe &) = delete;
+
+    bool made() const { return m_made; }
+    int readEnd() const { return m_ends[0]; }
+    int writeEnd() const { return m_ends[1]; }
+    void closeReadEnd() { closeEnd(m_ends[0]); }
+    void closeWriteEnd() { closeEnd(m_ends[1]); }
+
+private:
+    static void closeEnd(int &end) {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+
+    int m_ends[2] = {-1, -1};
+    bool m_made = false;
+};
 
 } // namespace
 
@@ -67,15 +138,21 @@ class TestGrantPortAccess : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanup() { m_root.reset(); }
+    void cleanup();
     void decisions_data();
     void decisions();
     void grantKeepsEveryOtherEntry();
+    void grantNeverWidensTheMask();
     void grantingTwiceKeepsOneEntry();
+    void givingBackKeepsWhatOthersAdded();
+    void givingBackKeepsWhatAnAdministratorClosed();
+    void heldUntilTheEnd_data();
+    void heldUntilTheEnd();
     void callers_data();
     void callers();
     void installedHelper_data();
     void installedHelper();
+    void installedHelperHasNoLibrarySearchPath();
 
 private:
     QString devices() const { return m_root->filePath(QStringLiteral("dev")); }
@@ -84,23 +161,48 @@ private:
         return {QFile::encodeName(devices()).toStdString(),
                 QFile::encodeName(sysfs()).toStdString()};
     }
+    QString mountedFolder() const { return devices() + QStringLiteral("/mounted"); }
+    // A node as udev leaves a USB serial port (root's, of group dialout, 0660) unless told
+    // otherwise.
     bool makeNode(const QString &path, mode_t type, dev_t number = 0) {
-        return ::mknod(QFile::encodeName(path).constData(), type | 0660, number) == 0;
+        return makeNode(path, type, number, {0, m_dialout, 0660});
+    }
+    bool makeNode(const QString &path, mode_t type, dev_t number, const Ownership &ownership) {
+        const QByteArray name = QFile::encodeName(path);
+        return ::mknod(name.constData(), type | ownership.mode, number) == 0 &&
+               ::chown(name.constData(), ownership.owner, ownership.group) == 0 &&
+               ::chmod(name.constData(), ownership.mode) == 0;
     }
     bool makeTree();
+    // USB serial ports that are no ordinary ones, and one on a file system mounted beneath the
+    // device folder.
+    bool makeUnordinaryPorts(FakeSysfs &sys);
 
     std::unique_ptr<QTemporaryDir> m_root;
+    gid_t m_dialout = gid_t(-1);
+    gid_t m_tty = gid_t(-1);
+    bool m_mounted = false;
 };
 
 void TestGrantPortAccess::initTestCase() {
     if (::geteuid() != 0)
-        QSKIP("making device nodes and changing their ACLs needs root");
+        PEMORA_SKIP_UNLESS_REQUIRED("making device nodes and changing their ACLs needs root");
+    m_dialout = groupNamed("dialout");
+    m_tty = groupNamed("tty");
+    QVERIFY2(m_dialout != gid_t(-1) && m_tty != gid_t(-1),
+             "the groups dialout and tty must exist, as on every Debian");
 }
 
 void TestGrantPortAccess::init() {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     QVERIFY(makeTree());
+}
+
+void TestGrantPortAccess::cleanup() {
+    if (std::exchange(m_mounted, false))
+        ::umount2(QFile::encodeName(mountedFolder()).constData(), MNT_DETACH);
+    m_root.reset();
 }
 
 bool TestGrantPortAccess::makeTree() {
@@ -147,7 +249,30 @@ bool TestGrantPortAccess::makeTree() {
            makeNode(dev + QStringLiteral("/file"), S_IFREG) &&
            // Symbolic links to a USB serial port and to a folder holding one.
            QFile::link(QStringLiteral("ttyUSB0"), dev + QStringLiteral("/serial-port")) &&
-           QFile::link(QStringLiteral("usb"), dev + QStringLiteral("/by-id"));
+           QFile::link(QStringLiteral("usb"), dev + QStringLiteral("/by-id")) &&
+           makeUnordinaryPorts(sys);
+}
+
+bool TestGrantPortAccess::makeUnordinaryPorts(FakeSysfs &sys) {
+    const QString dev = devices();
+    const auto usbPort = [&](dev_t number, const QString &node, const Ownership &ownership) {
+        return sys.addUsbSerialPort(number, QStringLiteral("2-%1").arg(minor(number)),
+                                    QStringLiteral("ttyUSB%1").arg(minor(number))) &&
+               makeNode(dev + u'/' + node, S_IFCHR, number, ownership);
+    };
+    const QString mounted = mountedFolder();
+    m_mounted = QDir().mkpath(mounted) && ::mount("tmpfs", QFile::encodeName(mounted).constData(),
+                                                  "tmpfs", 0, "mode=0755") == 0;
+    // A USB serial console after login: the user's, group tty, 0620; and one a user holds.
+    return usbPort(usbConsoleOfAUser, QStringLiteral("ttyUSB2"), {otherUser, m_dialout, 0660}) &&
+           usbPort(usbLoginTerminal, QStringLiteral("ttyUSB3"), {0, m_tty, 0620}) &&
+           usbPort(usbOfRoot, QStringLiteral("ttyUSB4"), {0, 0, 0660}) &&
+           usbPort(usbClosed, QStringLiteral("ttyUSB5"), {0, m_dialout, 0600}) &&
+           // Someone's entry, masked by an administrator to reading only.
+           usbPort(usbMaskClosed, QStringLiteral("ttyUSB6"), {0, m_dialout, 0660}) &&
+           setAcl(dev + QStringLiteral("/ttyUSB6"), "u::rw-,u:4343:rw-,g::rw-,m::r--,o::---") &&
+           m_mounted &&
+           usbPort(usbOnAnotherMount, QStringLiteral("mounted/ttyUSB7"), {0, m_dialout, 0660});
 }
 
 void TestGrantPortAccess::decisions_data() {
@@ -182,6 +307,17 @@ void TestGrantPortAccess::decisions_data() {
     QTest::newRow("pseudo-terminal") << "{dev}/pts3" << Verdict::NotUsbSerialPort;
     QTest::newRow("USB device that is no tty") << "{dev}/hidraw0" << Verdict::NotUsbSerialPort;
     QTest::newRow("tty outside the device tree") << "{dev}/ttyFAKE" << Verdict::NotUsbSerialPort;
+    // USB serial ports that are not ordinary ones: granting them would hand over someone's
+    // session or undo an administrator's decision.
+    QTest::newRow("USB tty owned by another user") << "{dev}/ttyUSB2" << Verdict::LoginTerminal;
+    QTest::newRow("USB serial console of group tty, 0620")
+        << "{dev}/ttyUSB3" << Verdict::LoginTerminal;
+    QTest::newRow("group root") << "{dev}/ttyUSB4" << Verdict::KeptForRoot;
+    QTest::newRow("0600") << "{dev}/ttyUSB5" << Verdict::ClosedByAdministrator;
+    QTest::newRow("ACL whose mask lacks write")
+        << "{dev}/ttyUSB6" << Verdict::ClosedByAdministrator;
+    QTest::newRow("on a tmpfs mounted in the device folder")
+        << "{dev}/mounted/ttyUSB7" << Verdict::OtherMount;
 }
 
 void TestGrantPortAccess::decisions() {
@@ -189,25 +325,41 @@ void TestGrantPortAccess::decisions() {
     QFETCH(Verdict, verdict);
     path.replace(QStringLiteral("{dev}"), devices())
         .replace(QStringLiteral("{root}"), m_root->path());
+    const QMap<QString, QString> before = aclsAndModes(m_root->path());
 
-    const Result result = grantPortAccess(QFile::encodeName(path).toStdString(), caller, roots());
+    Grant grant;
+    const Result result =
+        grantPortAccess(QFile::encodeName(path).toStdString(), caller, roots(), grant);
 
     QCOMPARE(result.verdict, verdict);
     const bool granted = verdict == Verdict::Granted;
     QCOMPARE(result.reason.empty(), granted);
     QVERIFY(result.reason.find('\n') == std::string::npos);
-    // Only the node granted has an ACL beyond its mode, and it names the caller, read and write.
-    QCOMPARE(withExtendedAcl(m_root->path()), granted ? QStringList{path} : QStringList());
-    if (granted)
+    QCOMPARE(grant.held(), granted);
+    // Nothing but the node granted changes, and that node names the caller, read and write, with
+    // its mode (whose group bits are the mask) as it was: no mask is widened.
+    QMap<QString, QString> after = aclsAndModes(m_root->path());
+    QMap<QString, QString> expected = before;
+    if (granted) {
         QCOMPARE(namedUserPermissions(path, caller), readWrite);
+        QVERIFY(after.value(path).endsWith(before.value(path).section(u' ', -2)));
+        after.remove(path);
+        expected.remove(path);
+    }
+    QCOMPARE(after, expected);
+
+    QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+    QCOMPARE(aclsAndModes(m_root->path()), before);
 }
 
 void TestGrantPortAccess::grantKeepsEveryOtherEntry() {
     const QString port = devices() + QStringLiteral("/ttyUSB0");
     QVERIFY(::chown(QFile::encodeName(port).constData(), 0, 20) == 0);
     QVERIFY(setAcl(port, "u::rw-,u:4242:r--,u:4343:r--,g::-w-,m::rw-,o::---"));
+    const QString before = aclText(port);
 
-    QCOMPARE(grantPortAccess(QFile::encodeName(port).toStdString(), caller, roots()).verdict,
+    Grant grant;
+    QCOMPARE(grantPortAccess(QFile::encodeName(port).toStdString(), caller, roots(), grant).verdict,
              Verdict::Granted);
 
     QCOMPARE(namedUserPermissions(port, caller), readWrite);
@@ -224,25 +376,164 @@ void TestGrantPortAccess::grantKeepsEveryOtherEntry() {
     QCOMPARE(status.st_uid, uid_t(0));
     QCOMPARE(status.st_gid, gid_t(20));
     QVERIFY(S_ISCHR(status.st_mode));
+
+    // The caller's own entry gets back what it had.
+    QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+    QCOMPARE(aclText(port), before);
+}
+
+// A recomputed mask would give back the execute right that the mask takes from another user's
+// entry; the grant leaves the mask as it is.
+void TestGrantPortAccess::grantNeverWidensTheMask() {
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    QVERIFY(setAcl(port, "u::rw-,u:4343:rwx,g::r--,m::rw-,o::---"));
+
+    Grant grant;
+    QCOMPARE(grantPortAccess(QFile::encodeName(port).toStdString(), caller, roots(), grant).verdict,
+             Verdict::Granted);
+
+    QCOMPARE(aclText(port), QStringLiteral("user::rw-,user:4242:rw-,user:4343:rwx,group::r--,"
+                                           "mask::rw-,other::---"));
+    QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+    QCOMPARE(aclText(port),
+             QStringLiteral("user::rw-,user:4343:rwx,group::r--,mask::rw-,other::---"));
 }
 
 void TestGrantPortAccess::grantingTwiceKeepsOneEntry() {
-    const std::string port =
-        QFile::encodeName(devices() + QStringLiteral("/ttyACM0")).toStdString();
-    QCOMPARE(grantPortAccess(port, caller, roots()).verdict, Verdict::Granted);
-    QCOMPARE(grantPortAccess(port, caller, roots()).verdict, Verdict::Granted);
+    const QString port = devices() + QStringLiteral("/ttyACM0");
+    const std::string name = QFile::encodeName(port).toStdString();
+    Grant first;
+    Grant second;
+    QCOMPARE(grantPortAccess(name, caller, roots(), first).verdict, Verdict::Granted);
+    QCOMPARE(grantPortAccess(name, caller, roots(), second).verdict, Verdict::Granted);
 
-    acl_t acl = acl_get_file(port.c_str(), ACL_TYPE_ACCESS);
-    int named = 0;
-    acl_entry_t entry{};
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag{};
-        acl_get_tag_type(entry, &tag);
-        named += tag == ACL_USER;
+    QCOMPARE(aclText(port),
+             QStringLiteral("user::rw-,user:4242:rw-,group::rw-,mask::rw-,other::---"));
+    // The second found the entry there already and leaves it; the first made it and takes it.
+    QCOMPARE(second.giveBack().verdict, Verdict::Granted);
+    QCOMPARE(namedUserPermissions(port, caller), readWrite);
+    QCOMPARE(first.giveBack().verdict, Verdict::Granted);
+    QCOMPARE(acl_extended_file(name.c_str()), 0);
+}
+
+// Entries that someone else added while the grant was held stay, and so does the mask they need.
+void TestGrantPortAccess::givingBackKeepsWhatOthersAdded() {
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    Grant grant;
+    QCOMPARE(grantPortAccess(QFile::encodeName(port).toStdString(), caller, roots(), grant).verdict,
+             Verdict::Granted);
+    QVERIFY(setAcl(port, "u::rw-,u:4242:rw-,u:4343:r--,g::rw-,m::rw-,o::---"));
+
+    QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+
+    QCOMPARE(aclText(port),
+             QStringLiteral("user::rw-,user:4343:r--,group::rw-,mask::rw-,other::---"));
+    QVERIFY(!grant.held());
+    QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+}
+
+// An administrator who closes the port (chmod 0600) while it is granted narrows the mask; the
+// port given back stays closed to its group.
+void TestGrantPortAccess::givingBackKeepsWhatAnAdministratorClosed() {
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    const QByteArray name = QFile::encodeName(port);
+    Grant grant;
+    QCOMPARE(grantPortAccess(name.toStdString(), caller, roots(), grant).verdict, Verdict::Granted);
+    QCOMPARE(::chmod(name.constData(), 0600), 0);
+
+    QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+
+    QCOMPARE(aclText(port), QStringLiteral("user::rw-,group::---,other::---"));
+    struct stat status {};
+    QCOMPARE(::stat(name.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
+}
+
+void TestGrantPortAccess::heldUntilTheEnd_data() {
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("acl");
+
+    const QString minimal;
+    const QString others = QStringLiteral("u::rw-,u:4343:r--,g::rw-,m::rw-,o::---");
+    QTest::newRow("input closed") << Ending::InputClosed << minimal;
+    QTest::newRow("input closed, entries of others") << Ending::InputClosed << others;
+    QTest::newRow("program killed") << Ending::ProgramKilled << minimal;
+    QTest::newRow("SIGTERM") << Ending::Terminated << minimal;
+    QTest::newRow("SIGHUP") << Ending::HungUp << others;
+    QTest::newRow("SIGINT and SIGQUIT ignored") << Ending::InterruptsIgnored << minimal;
+    QTest::newRow("node removed mid-write") << Ending::NodeRemoved << others;
+}
+
+// The helper's whole life on a port: it grants, says so, holds the grant while its input stays
+// open, and gives back exactly what it found once the input ends or it is asked to stop, through
+// the node it holds, whatever became of the node's name. The node is read back through a
+// descriptor of the test's own.
+void TestGrantPortAccess::heldUntilTheEnd() {
+    QFETCH(Ending, ending);
+    QFETCH(QString, acl);
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    if (!acl.isEmpty())
+        QVERIFY(setAcl(port, acl.toLatin1().constData()));
+    const int kept = ::open(QFile::encodeName(port).constData(), O_PATH | O_CLOEXEC);
+    QVERIFY(kept >= 0);
+    const auto closeKept = qScopeGuard([kept] { ::close(kept); });
+    const QString node = QStringLiteral("/proc/self/fd/%1").arg(kept);
+    const QString before = aclText(node);
+
+    InputPipe input;
+    QVERIFY(input.made());
+    // The program that asked: it holds the write end of the helper's input.
+    QProcess program;
+    if (ending == Ending::ProgramKilled) {
+        program.setChildProcessModifier([end = input.writeEnd()] { ::dup2(end, 3); });
+        program.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(program.waitForStarted());
+        input.closeWriteEnd();
     }
-    acl_free(acl);
-    QCOMPARE(named, 1);
+    QProcess helper;
+    helper.setChildProcessModifier([end = input.readEnd()] { ::dup2(end, STDIN_FILENO); });
+    helper.start(QStringLiteral(HOLD_PORT_ACCESS_PROGRAM),
+                 {devices(), sysfs(), QString::number(caller), port});
+    QVERIFY(helper.waitForStarted());
+    input.closeReadEnd();
+    while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
+    }
+    QCOMPARE(helper.readLine(), QByteArray("granted\n"));
+    QCOMPARE(namedUserPermissions(node, caller), readWrite);
+
+    switch (ending) {
+    case Ending::InputClosed:
+        input.closeWriteEnd();
+        break;
+    case Ending::ProgramKilled:
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        break;
+    case Ending::Terminated:
+        QCOMPARE(::kill(pid_t(helper.processId()), SIGTERM), 0);
+        break;
+    case Ending::HungUp:
+        QCOMPARE(::kill(pid_t(helper.processId()), SIGHUP), 0);
+        break;
+    case Ending::InterruptsIgnored:
+        QCOMPARE(::kill(pid_t(helper.processId()), SIGINT), 0);
+        QCOMPARE(::kill(pid_t(helper.processId()), SIGQUIT), 0);
+        // Still there, and still granted, a while later.
+        QVERIFY(!helper.waitForFinished(500));
+        QCOMPARE(namedUserPermissions(node, caller), readWrite);
+        input.closeWriteEnd();
+        break;
+    case Ending::NodeRemoved:
+        QVERIFY(QFile::remove(port));
+        input.closeWriteEnd();
+        break;
+    }
+
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.readAllStandardError(), QByteArray());
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(aclText(node), before);
 }
 
 void TestGrantPortAccess::callers_data() {
@@ -307,6 +598,7 @@ void TestGrantPortAccess::installedHelper() {
     QFETCH(QString, caller);
     QFETCH(int, status);
     arguments.replaceInStrings(QStringLiteral("{dev}"), devices());
+    const QMap<QString, QString> before = aclsAndModes(m_root->path());
 
     QProcess helper;
     QProcessEnvironment environment;
@@ -324,7 +616,23 @@ void TestGrantPortAccess::installedHelper() {
              error.constData());
     QCOMPARE(helper.readAllStandardOutput(), QByteArray());
     QVERIFY(acl_extended_file_nofollow("/dev/null") == 0);
-    QCOMPARE(withExtendedAcl(m_root->path()), QStringList());
+    QCOMPARE(aclsAndModes(m_root->path()), before);
+}
+
+// A search path in a program run as root lets whoever writes to one of its folders (or, for an
+// empty entry, to the working directory) run code as root.
+void TestGrantPortAccess::installedHelperHasNoLibrarySearchPath() {
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"),
+                  {QStringLiteral("-d"), QStringLiteral(GRANT_PORT_ACCESS_PROGRAM)});
+    if (!readelf.waitForStarted())
+        PEMORA_SKIP_UNLESS_REQUIRED("readelf (binutils) is not installed");
+    QVERIFY(readelf.waitForFinished(10000));
+    const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    QVERIFY2(dynamic.contains(QStringLiteral("(NEEDED)")), qPrintable(dynamic));
+    QVERIFY2(!dynamic.contains(QStringLiteral("RUNPATH")) &&
+                 !dynamic.contains(QStringLiteral("RPATH")),
+             qPrintable(dynamic));
 }
 
 QTEST_GUILESS_MAIN(TestGrantPortAccess)

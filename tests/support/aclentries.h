@@ -35,4 +35,18 @@ inline int namedUserPermissions(const QString &path, uid_t user) {
     return permissions;
 }
 
+// The node's whole access ACL as text ("user::rw-,user:4242:rw-,group::rw-,mask::rw-,..."), with
+// numeric ids; empty when it cannot be read. A path in /proc/self/fd reads the node a descriptor
+// holds, even once its name is gone.
+inline QString aclText(const QString &path) {
+    acl_t acl = acl_get_file(QFile::encodeName(path).constData(), ACL_TYPE_ACCESS);
+    if (!acl)
+        return {};
+    char *text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+    const QString shown = QString::fromLatin1(text);
+    acl_free(text);
+    acl_free(acl);
+    return shown;
+}
+
 } // namespace pemora::test

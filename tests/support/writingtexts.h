@@ -20,26 +20,24 @@ inline const QString verificationHint = QStringLiteral(
 inline const QString noPlaceToRunPrograms = QStringLiteral(
     "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
     "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
-// The hint for a port this user may not open: the authentication dialog first, then joining the
-// port's group as the lasting way.
+// The hint for a port this user may not open: the authentication dialog first, for that write,
+// then joining the port's group as the lasting way.
 inline QString permissionHint(const QString &group) {
     return QStringLiteral("ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き"
-                          "込みの前に認証ダイアログが開きます。管理者のパスワードを入力すると、この"
-                          "ポートを使えるようになります。ダイアログが開かないときや、毎回の認証を"
-                          "省くには、ユーザーを %1 グループに追加し（sudo usermod -aG %1 $USER）、"
-                          "ログインし直してください。")
+                          "込みの前に認証ダイアログが開きます。管理者のパスワードを入力すると、その"
+                          "書き込みの間だけこのポートを使えるようになります。ダイアログが開かない場"
+                          "合や、毎回の認証を省きたい場合は、ユーザーを %1 グループに追加し（sudo "
+                          "usermod -aG %1 $USER）、ログインし直してください。")
         .arg(group);
 }
-// The same for a port of the root group, which is no group to join.
-inline const QString rootPortPermissionHint = QStringLiteral(
-    "ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き込みの前に認証ダイアロ"
-    "グが開きます。管理者のパスワードを入力すると、このポートを使えるようになります。ダイアログが"
-    "開かないときは、このコンピューターの管理者に相談してください。");
-// The permission hint for a port owned by group, as a test that cannot choose the group expects
-// it: a pseudo-terminal belongs to tty, or to root where devpts is mounted without gid=5.
-inline QString permissionHintForPortOf(const QString &group) {
-    return group == QStringLiteral("root") ? rootPortPermissionHint : permissionHint(group);
-}
+// The same for a port the helper never grants (a login terminal, a port of root's group, one an
+// administrator closed): no dialog, and no group to join.
+inline const QString administratorPortPermissionHint = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログで使えるようにすること"
+    "ができません。このコンピューターの管理者にご相談ください。");
+// The dialog's line on the writing page while it waits for the password.
+inline const QString authenticationDialogMessage =
+    QStringLiteral("認証ダイアログで管理者のパスワードを入力してください。");
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
 
 } // namespace pemora::test

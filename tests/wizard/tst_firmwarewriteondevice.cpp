@@ -172,9 +172,11 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints_data() {
     QTest::addColumn<bool>("portGone");
     QTest::addColumn<QString>("hint");
 
-    // Its words depend on the group of the port, known only once the device runs.
+    // A pseudo-terminal belongs to its user or to group tty (or root, where devpts is mounted
+    // without gid=5): never an ordinary serial port, so the hint sends the user to the
+    // administrator.
     QTest::newRow("user outside the port's group")
-        << QByteArray("EACCES") << false << QStringLiteral("permission hint");
+        << QByteArray("EACCES") << false << administratorPortPermissionHint;
     QTest::newRow("port held by another program")
         << QByteArray("EBUSY") << false
         << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニ"
@@ -199,12 +201,6 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     const QString port = device.portPath() + (portGone ? QStringLiteral("-gone") : QString());
     QProcessEnvironment environment = device.avrdudeEnvironment();
     environment.insert(QStringLiteral("PTYSHIM_OPEN_ERROR"), QString::fromLatin1(openError));
-    // The group that owns the simulated port's device file (tty for a pseudo-terminal).
-    struct stat status {};
-    QCOMPARE(::stat(QFile::encodeName(device.portPath()).constData(), &status), 0);
-    const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
-    if (hint == QStringLiteral("permission hint"))
-        hint = permissionHintForPortOf(group);
 
     WizardFlow wizard;
     const WizardState &state = wizard.state();

@@ -17,12 +17,14 @@ namespace {
 
 // avrdude ran and exited with exitCode; its output said result.
 WriteOutcome avrdudeExited(int exitCode, AvrdudeResult result,
-                           FailureCause cause = FailureCause::None, const QString &group = {}) {
+                           FailureCause cause = FailureCause::None, const QString &group = {},
+                           bool grantable = true) {
     WriteOutcome outcome;
     outcome.ending = WriteOutcome::Ending::AvrdudeExited;
     outcome.exitCode = exitCode;
     outcome.avrdude = {result, cause};
     outcome.portGroup = group;
+    outcome.portGrantable = grantable;
     return outcome;
 }
 
@@ -122,43 +124,54 @@ private Q_SLOTS:
     void hints_data() {
         QTest::addColumn<FailureCause>("cause");
         QTest::addColumn<QString>("group");
+        // Whether the helper grants the port (an ordinary serial port).
+        QTest::addColumn<bool>("grantable");
         QTest::addColumn<QString>("hint");
 
         QTest::newRow("no permission, port of dialout")
-            << FailureCause::PortPermissionDenied << "dialout" << permissionHint("dialout");
+            << FailureCause::PortPermissionDenied << "dialout" << true << permissionHint("dialout");
         QTest::newRow("no permission, port of uucp")
-            << FailureCause::PortPermissionDenied << "uucp" << permissionHint("uucp");
-        QTest::newRow("no permission, group unknown")
-            << FailureCause::PortPermissionDenied << QString() << permissionHint("dialout");
-        // Joining root's group would hand the user far more than the port.
-        QTest::newRow("no permission, port of root")
-            << FailureCause::PortPermissionDenied << "root" << rootPortPermissionHint;
-        // Only the group named exactly "root" is left out.
+            << FailureCause::PortPermissionDenied << "uucp" << true << permissionHint("uucp");
+        QTest::newRow("no permission, port unknown")
+            << FailureCause::PortPermissionDenied << QString() << false
+            << permissionHint("dialout");
+        // Joining root's group would hand the user far more than the port, and the helper does
+        // not grant such a port: no dialog, no group.
+        QTest::newRow("no permission, port of root") << FailureCause::PortPermissionDenied << "root"
+                                                     << false << administratorPortPermissionHint;
+        QTest::newRow("no permission, a login terminal of group tty")
+            << FailureCause::PortPermissionDenied << "tty" << false
+            << administratorPortPermissionHint;
+        QTest::newRow("no permission, port of dialout closed by an administrator")
+            << FailureCause::PortPermissionDenied << "dialout" << false
+            << administratorPortPermissionHint;
         QTest::newRow("no permission, port of a group named like root")
-            << FailureCause::PortPermissionDenied << "rootless" << permissionHint("rootless");
+            << FailureCause::PortPermissionDenied << "rootless" << true
+            << permissionHint("rootless");
         QTest::newRow("port busy")
-            << FailureCause::PortBusy << "dialout"
+            << FailureCause::PortBusy << "dialout" << true
             << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアル"
                               "モニターなど、ポートを使うアプリケーションを閉じてから、もう一度お"
                               "試しください。");
         QTest::newRow("port gone")
-            << FailureCause::PortMissing << "dialout"
+            << FailureCause::PortMissing << "dialout" << true
             << QStringLiteral("ヒント: デバイスが見つかりません。USBケーブルを抜き差ししてから、"
                               "はじめからやり直してください。");
         QTest::newRow("flash read back differs")
-            << FailureCause::VerificationMismatch << "dialout"
+            << FailureCause::VerificationMismatch << "dialout" << true
             << QStringLiteral(
                    "ヒント: 書き込んだ内容を読み出して照合したところ、一致しませんでし"
                    "た。別のUSBケーブルやUSB端子に替えて、はじめからやり直してください。");
-        QTest::newRow("nothing known") << FailureCause::None << "dialout" << QString();
+        QTest::newRow("nothing known") << FailureCause::None << "dialout" << true << QString();
     }
     void hints() {
         QFETCH(FailureCause, cause);
         QFETCH(QString, group);
+        QFETCH(bool, grantable);
         QFETCH(QString, hint);
 
         ConsoleCapture console;
-        presenter().showOutcome(avrdudeExited(1, AvrdudeResult::Failed, cause, group));
+        presenter().showOutcome(avrdudeExited(1, AvrdudeResult::Failed, cause, group, grantable));
         const QStringList printed = console.lines();
 
         // The hint comes on top of the failure's own texts.
@@ -305,6 +318,25 @@ private Q_SLOTS:
         presenter().showOutcome(stopped);
 
         QCOMPARE(state().writePhase, WritePhase::None);
+    }
+
+    // While the authentication dialog waits, the status line asks for the password, with both
+    // buttons still disabled; once it has been answered, the line is cleared for avrdude's.
+    void authenticationDialogLine() {
+        presenter().showAskingForPortAccess();
+        QCOMPARE(state().writeMessage, authenticationDialogMessage);
+        QVERIFY(!state().backEnabled && !state().nextEnabled);
+        QCOMPARE(state().writeHeaderText, QStringLiteral("書き込み中"));
+
+        presenter().showPortAccessAnswered();
+        QCOMPARE(state().writeMessage, QString());
+
+        // An answer never clears a line that is not the dialog's.
+        presenter().showAskingForPortAccess();
+        feed("Writing | ");
+        feed("#");
+        presenter().showPortAccessAnswered();
+        QCOMPARE(state().writeMessage, writingMessage + QStringLiteral(".."));
     }
 
     // A device that went away or fell silent ends the write with the way back, whatever avrdude
