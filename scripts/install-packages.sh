@@ -19,6 +19,9 @@ packages=(
     # For the tests on real window systems: an X server with a window manager, real clicks and
     # xprop to see the window manager come up, and a Wayland compositor with Qt's Wayland platform.
     xvfb openbox xdotool x11-utils weston qt6-wayland
+    # For the screen reader test: Orca speaking through speech-dispatcher and espeak-ng, the
+    # accessibility bus, and the Japanese locale's source, from which the test compiles it.
+    orca speech-dispatcher-espeak-ng at-spi2-core locales
     # For the start-up benchmark, which watches the X server for the window itself.
     libxcb1-dev
     "$@"

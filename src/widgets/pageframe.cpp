@@ -1,5 +1,6 @@
 #include "pageframe.h"
 
+#include "announcer.h"
 #include "progressring.h"
 #include "theme.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace pemora {
@@ -19,15 +21,53 @@ constexpr int titlePixelSize = 30;
 constexpr int focusOutlineRoom = 4;
 
 // What assistive technology sees of a page's header: a heading.
-class HeadingAccessible : public QAccessibleWidget {
-public:
-    explicit HeadingAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
-};
-
 QAccessibleInterface *headingFactory(const QString &className, QObject *object) {
     if (className == QLatin1String("pemora::PageFrame::Heading") && object->isWidgetType())
-        return new HeadingAccessible(static_cast<QWidget *>(object));
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Heading);
     return nullptr;
+}
+
+void appendReadableText(const QLayout *layout, QStringList &text);
+
+// Appends what a screen reader reads of an element and of what it holds: a label by its text, a
+// picture by its name. A control is left out, and so is a label that names one: each is read out
+// when it takes the focus.
+void appendReadableText(QWidget *element, QStringList &text) {
+    if (element->isHidden() || (element->focusPolicy() & Qt::TabFocus))
+        return;
+    if (auto *label = qobject_cast<QLabel *>(element)) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+        const QString line = accessible ? accessible->text(QAccessible::Name) : label->text();
+        if (!label->buddy() && !line.trimmed().isEmpty())
+            text.append(line);
+    } else if (element->layout()) {
+        appendReadableText(element->layout(), text);
+    }
+}
+
+// In the order of the layout, which is the order on the screen.
+void appendReadableText(const QLayout *layout, QStringList &text) {
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem *item = layout->itemAt(index);
+        if (item->widget())
+            appendReadableText(item->widget(), text);
+        else if (item->layout())
+            appendReadableText(item->layout(), text);
+    }
+}
+
+QStringList linesNotIn(const QStringList &lines, const QStringList &before) {
+    QStringList added;
+    for (const QString &line : lines) {
+        if (!before.contains(line))
+            added.append(line);
+    }
+    return added;
+}
+
+void describe(QWidget *widget, const QString &description) {
+    if (widget->accessibleDescription() != description)
+        widget->setAccessibleDescription(description);
 }
 
 } // namespace
@@ -72,10 +112,7 @@ public:
             setAccessibleName(name);
     }
 
-    void setSummary(const QString &summary) {
-        if (accessibleDescription() != summary)
-            setAccessibleDescription(summary);
-    }
+    QString title() const { return m_title->text(); }
 
 protected:
     // The focus shows as an outline, for those who follow it with their eyes.
@@ -93,8 +130,8 @@ private:
     QLabel *m_title;
 };
 
-PageFrame::PageFrame(Content content, QWidget *parent)
-    : QWidget(parent), m_heading(new Heading(this)) {
+PageFrame::PageFrame(Content content, const QString &contentName, QWidget *parent)
+    : QWidget(parent), m_heading(new Heading(this)), m_announcer(new Announcer(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 8);
     layout->setSpacing(16);
@@ -110,8 +147,15 @@ PageFrame::PageFrame(Content content, QWidget *parent)
     if (content == Content::Scrolling) {
         m_scrollArea = new QScrollArea(this);
         m_scrollArea->setObjectName(QStringLiteral("contentArea"));
-        // It takes the focus so that the keyboard can scroll a long page.
-        m_scrollArea->setAccessibleName(QStringLiteral("ページの内容"));
+        m_scrollArea->setAccessibleName(contentName);
+        // A stop for the keyboard only while there is something to scroll, so that a short page
+        // has no stop that would only repeat it.
+        const Qt::FocusPolicy scrollingFocus = m_scrollArea->focusPolicy();
+        m_scrollArea->setFocusPolicy(Qt::NoFocus);
+        connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, m_scrollArea,
+                [area = m_scrollArea, scrollingFocus](int, int maximum) {
+                    area->setFocusPolicy(maximum > 0 ? scrollingFocus : Qt::NoFocus);
+                });
         // A style sheet of its own takes the area off the white of the page, so it is given back.
         m_scrollArea->setStyleSheet(
             QStringLiteral(
@@ -143,15 +187,31 @@ void PageFrame::setHeader(const PageHeader &header) {
     m_heading->setHeader(header);
 }
 
-void PageFrame::setSummary(const QString &summary) {
-    m_heading->setSummary(summary);
+QStringList PageFrame::readableText() const {
+    QStringList text;
+    appendReadableText(m_contentLayout, text);
+    return text;
+}
+
+void PageFrame::updateReading(bool announceChanges) {
+    const QString title = m_heading->title();
+    const QStringList text = readableText();
+    if (announceChanges) {
+        // A new title makes a new page of the same step (a result, a verdict): it is read whole.
+        const QStringList news =
+            title != m_readTitle ? QStringList{title} + text : linesNotIn(text, m_readText);
+        if (!news.isEmpty())
+            m_announcer->say(news.join(u'\n'));
+    }
+    m_readTitle = title;
+    m_readText = text;
+    const QString description = text.join(u'\n');
+    describe(m_heading, description);
+    if (m_scrollArea)
+        describe(m_scrollArea, description);
 }
 
 void PageFrame::focusHeading() {
-    // Screen readers read out what newly takes the focus, so a heading that has it already is
-    // given it anew.
-    if (m_heading->hasFocus())
-        m_heading->clearFocus();
     m_heading->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -8,6 +9,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace pemora {
+
+class Announcer;
 
 // What the header on top of a page shows.
 struct PageHeader {
@@ -25,22 +28,29 @@ struct PageHeader {
 // area of limited height or follows the header at its natural height.
 //
 // The header is the page's heading for the keyboard and for screen readers: named "STEP <number>
-// <title>", with the page's summary as its description.
+// <title>", described by the page's text, so that arriving on it reads out the whole page.
 class PageFrame : public QWidget {
     Q_OBJECT
 
 public:
     enum class Content { Scrolling, Natural };
 
-    explicit PageFrame(Content content, QWidget *parent = nullptr);
+    // contentName is what a screen reader calls the scrolling content area, which the keyboard
+    // reaches only while it has something to scroll.
+    PageFrame(Content content, const QString &contentName, QWidget *parent = nullptr);
 
     void setHeader(const PageHeader &header);
 
-    // The line that says how things stand on the page, read out with the heading; empty for none.
-    void setSummary(const QString &summary);
+    // Brings what a screen reader finds on the page up to date with what it shows: the heading's
+    // description (and the content area's) is the page's visible text, in reading order, pictures
+    // by their names; controls are left out, as they are read out when they take the focus. With
+    // announceChanges, what is new since the last update is also spoken at once, wherever the
+    // focus is, without interrupting: the new lines, or the title and the whole page when the
+    // title has changed.
+    void updateReading(bool announceChanges);
 
     // Gives the keyboard focus to the heading, so that a screen reader says where the user now
-    // is. A heading that has the focus already takes it anew, to be read out again.
+    // is and reads the page.
     void focusHeading();
 
     // The scrolling content takes this share of the window's inner height, or what is left under
@@ -56,10 +66,15 @@ private:
     // The row on top: the progress ring, a gap and the title. Private to this frame and defined
     // with it.
     class Heading;
+    QStringList readableText() const;
 
     Heading *m_heading;
+    Announcer *m_announcer;
     QScrollArea *m_scrollArea = nullptr;
     QVBoxLayout *m_contentLayout;
+    // The title and the text as they were at the last update.
+    QString m_readTitle;
+    QStringList m_readText;
 };
 
 } // namespace pemora

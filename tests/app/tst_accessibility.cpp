@@ -49,6 +49,63 @@ Spoken heading(const QString &name, const QString &description = QString()) {
     return {QAccessible::Heading, name, description};
 }
 
+// What the pages say, line by line, as their headings describe them: texts, and pictures by their
+// names.
+const QString introductionText = QStringLiteral(
+    "Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするためのアプリケーションです"
+    "。\nPemora01とPCをUSBケーブルで接続し、Pemora01のファームウェアを最新のバージョンにアップデー"
+    "ト"
+    "できます。\n手順に従って進めてください。\nPCとPemora01をUSBケーブルでつないでアップデートする"
+    "図");
+const QString preparationText = QStringLiteral(
+    "1. ツルを開いてPemora01の電源を入れてください。\nツルを開いて電源を入れたPemor"
+    "a01\n2. PCにUSBケーブルを接続してください。\n（Pemora01にはまだUSBケーブルを接続"
+    "しないでください）\nPCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない\n3. "
+    "準備が完了したら「次へ」を押してください。");
+const QString connectionText = QStringLiteral(
+    "1. Pemora01の本体のUSB端子にケーブルを接続してください。\nPCにつないだUSBケーブ"
+    "ルをPemora01のUSB端子に接続する図\n2. 接続が完了したら「次へ」を押してください。");
+const QString detectedText = QStringLiteral(
+    "Pemora01を検出できました。\nアップデートを開始します。「次へ」を押してください。"
+    "\n通常、10秒程度で終了します。");
+const QString endText = QStringLiteral(
+    "ファームウェアのアップデートが完了しました！\n「終了」ボタンを押したあと本アプリケーションはゴ"
+    "ミ箱に移動して削除してください。\n次回のアップデートの際は再度webサイトから最新のPemora01 Upd"
+    "ate Appをダウンロードしてください。");
+const QString failedWriteText = QStringLiteral(
+    "ファームウェアの書き込みに失敗しました。\n• Pemora01の電源がオンになっていることを確認してくだ"
+    "さい。(ツルが開いている) \n• USBケーブルがしっかり接続されていることを確認してください。\n\n"
+    "上記の項目を確認したら「戻る」ボタンを押して再度ファームウェアを書き込んでください。");
+
+// What the pages of a window have announced lately: their notifications, which a screen reader
+// reads out wherever the focus is when told that one has been shown.
+QStringList announcementsIn(QWidget &window) {
+    QStringList texts;
+    for (QObject *object : window.findChildren<QObject *>()) {
+        QAccessibleInterface *accessible = object->inherits("pemora::Announcer::Announcement")
+                                               ? QAccessible::queryAccessibleInterface(object)
+                                               : nullptr;
+        if (accessible && accessible->role() == QAccessible::Notification)
+            texts.append(accessible->text(QAccessible::Name));
+    }
+    return texts;
+}
+
+// The objects of the window a screen reader names by their kind alone when they have no name of
+// their own: a layered pane, a frame. None should be there to be read.
+QStringList namelessContainers(QAccessibleInterface *object) {
+    QStringList found;
+    const QAccessible::Role role = object->role();
+    if ((role == QAccessible::LayeredPane || role == QAccessible::Border) &&
+        object->text(QAccessible::Name).isEmpty())
+        found.append(QString::fromLatin1(object->object()->metaObject()->className()));
+    for (int index = 0; index < object->childCount(); ++index) {
+        if (QAccessibleInterface *child = object->child(index))
+            found += namelessContainers(child);
+    }
+    return found;
+}
+
 } // namespace
 
 // The wizard with the keyboard and a screen reader: every page change puts the focus on the new
@@ -77,14 +134,23 @@ private:
         return unnamed;
     }
 
-    // A page change or a verdict has been announced: the heading has newly taken the focus,
-    // which is what a screen reader reads out.
+    // A page change has been announced: the focus has gone to the heading, once and straight,
+    // which is what a screen reader reads out, with the page's text.
     void expectHeading(const Spoken &expected) {
         QTRY_VERIFY(!m_focusArrivals.isEmpty() && m_focusArrivals.last());
         QTRY_COMPARE(spokenOf(m_focusArrivals.last()), expected);
+        QCOMPARE(m_focusArrivals.size(), 1);
         QCOMPARE(focused(), expected);
         QCOMPARE(unnamedFocusable(), QStringList());
+        QCOMPARE(namelessContainers(QAccessible::queryAccessibleInterface(&m_program->window())),
+                 QStringList());
         m_focusArrivals.clear();
+    }
+
+    // What changed on the page shown was announced once, and the focus stayed where it was.
+    void expectAnnounced(const QString &text) {
+        QTRY_COMPARE(announcementsIn(m_program->window()).count(text), 1);
+        QVERIFY(m_focusArrivals.isEmpty());
     }
 
     // Presses a button as assistive technology does, through its press action.
@@ -101,6 +167,7 @@ private:
         QTRY_VERIFY(!view()->settling());
         QWidget *target = QApplication::focusWidget();
         QVERIFY(target);
+        m_focusArrivals.clear();
         QTest::keyClick(target, key, modifiers);
     }
 
@@ -135,7 +202,7 @@ private Q_SLOTS:
     // shown, so that it is the first thing to take the focus however early the window becomes
     // active, and a screen reader begins by reading where the user is.
     void startUpPutsTheFocusOnTheFirstHeading() {
-        const Spoken firstHeading = heading(QStringLiteral("STEP 1 はじめに"));
+        const Spoken firstHeading = heading(QStringLiteral("STEP 1 はじめに"), introductionText);
         // A start of its own, looked at before the event loop turns.
         QVERIFY(m_program->start(std::make_unique<QMainWindow>()));
         QCOMPARE(spokenOf(m_program->window().focusWidget()), firstHeading);
@@ -149,76 +216,118 @@ private Q_SLOTS:
     }
 
     void eachPageAndTheVerdictAreAnnounced() {
-        expectHeading(heading(QStringLiteral("STEP 1 はじめに")));
+        expectHeading(heading(QStringLiteral("STEP 1 はじめに"), introductionText));
         pressByAccessibility("nextButton");
-        expectHeading(heading(QStringLiteral("STEP 2 準備")));
+        expectHeading(heading(QStringLiteral("STEP 2 準備"), preparationText));
         pressByAccessibility("nextButton");
-        expectHeading(heading(QStringLiteral("STEP 3 接続")));
+        expectHeading(heading(QStringLiteral("STEP 3 接続"), connectionText));
+        // No new port yet: the page says that it is looking, and the device comes while it does.
+        pressByAccessibility("nextButton");
+        expectAnnounced(QStringLiteral("Pemora01を探しています。しばらくお待ちください。"));
         SimDevice device(SimDevice::Mode::Normal);
         plugIn(device);
+        expectHeading(heading(QStringLiteral("STEP 4 検出成功"), detectedText));
         pressByAccessibility("nextButton");
-        expectHeading(heading(QStringLiteral("STEP 4 検出成功"),
-                              QStringLiteral("Pemora01を検出できました。")));
-        pressByAccessibility("nextButton");
-        expectHeading(heading(QStringLiteral("STEP 5 書き込み中")));
+        QTRY_COMPARE(spokenOf(QApplication::focusWidget()).name,
+                     QStringLiteral("STEP 5 書き込み中"));
+        m_focusArrivals.clear();
 
-        // Nobody moves; the verdict comes to where the user is.
+        // Nobody moves; the status is announced as it changes, once however many progress marks
+        // move its dots, and the verdict comes whole to where the user is.
         QTRY_VERIFY_WITH_TIMEOUT(button("nextButton")->isEnabled(), 60000);
-        expectHeading(heading(QStringLiteral("STEP 5 書き込み完了"), test::successMessage));
+        expectAnnounced(test::writingMessage);
+        expectAnnounced(QStringLiteral("書き込み完了\n") + test::successMessage);
+        QCOMPARE(focused(), heading(QStringLiteral("STEP 5 書き込み完了"), test::successMessage));
         pressByAccessibility("nextButton");
-        expectHeading(heading(QStringLiteral("STEP 6 完了"),
-                              QStringLiteral("ファームウェアのアップデートが完了しました！")));
+        expectHeading(heading(QStringLiteral("STEP 6 完了"), endText));
         QVERIFY(device.waitForExit(10000));
     }
 
     void failedVerdictIsAnnouncedWithItsAdvice() {
         SimDevice device(SimDevice::Mode::Corrupt);
         m_program->driver().runToTheDetectedDevice(device);
+        m_focusArrivals.clear();
         pressByAccessibility("nextButton");
-        expectHeading(heading(QStringLiteral("STEP 5 書き込み中")));
+        QTRY_COMPARE(spokenOf(QApplication::focusWidget()).name,
+                     QStringLiteral("STEP 5 書き込み中"));
+        m_focusArrivals.clear();
 
         QTRY_VERIFY_WITH_TIMEOUT(button("backButton")->isEnabled(), 60000);
-        expectHeading(heading(QStringLiteral("STEP 5 書き込み失敗"),
-                              QStringLiteral("ファームウェアの書き込みに失敗しました。 ") +
-                                  test::verificationHint));
+        const QString verdict = failedWriteText + u'\n' + test::verificationHint;
+        expectAnnounced(QStringLiteral("書き込み失敗\n") + verdict);
+        QCOMPARE(focused(), heading(QStringLiteral("STEP 5 書き込み失敗"), verdict));
         pressByAccessibility("backButton");
-        expectHeading(heading(QStringLiteral("STEP 1 はじめに")));
+        expectHeading(heading(QStringLiteral("STEP 1 はじめに"), introductionText));
+    }
+
+    // The row of steps is one list, each step saying how far the user has come.
+    void stepRowIsAListOfTheSteps() {
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(
+            m_program->window().findChild<QWidget *>(QStringLiteral("stepRow")));
+        QVERIFY(row);
+        QCOMPARE(row->role(), QAccessible::List);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("手順"));
+        // Each item by its name, or by what is wrong with it.
+        const auto items = [row] {
+            QStringList names;
+            for (int index = 0; index < row->childCount(); ++index) {
+                QAccessibleInterface *item = row->child(index);
+                const bool plainItem =
+                    item->role() == QAccessible::ListItem && item->childCount() == 0;
+                names.append(plainItem ? item->text(QAccessible::Name)
+                                       : QStringLiteral("<not a plain list item>"));
+            }
+            return names;
+        };
+        QCOMPARE(items(), (QStringList{QStringLiteral("はじめに、現在の手順"),
+                                       QStringLiteral("準備、これからの手順"),
+                                       QStringLiteral("接続、これからの手順"),
+                                       QStringLiteral("検出、これからの手順"),
+                                       QStringLiteral("書き込み、これからの手順"),
+                                       QStringLiteral("終了、これからの手順")}));
+        pressByAccessibility("nextButton");
+        QTRY_COMPARE(items().mid(0, 3), (QStringList{QStringLiteral("はじめに、完了"),
+                                                     QStringLiteral("準備、現在の手順"),
+                                                     QStringLiteral("接続、これからの手順")}));
     }
 
     // Tab, Shift+Tab, Return and Space alone, from the first page to the end of the program.
     void keyboardAloneLeadsThroughTheUpdate() {
-        expectHeading(heading(QStringLiteral("STEP 1 はじめに")));
+        expectHeading(heading(QStringLiteral("STEP 1 はじめに"), introductionText));
         key(Qt::Key_Return);
-        expectHeading(heading(QStringLiteral("STEP 2 準備")));
+        expectHeading(heading(QStringLiteral("STEP 2 準備"), preparationText));
 
         // Through the page to its buttons and back; Space presses the one that has the focus.
+        // The preparation page is longer than its area: the area is a stop, to scroll it, and
+        // says what it holds.
         key(Qt::Key_Tab);
-        QCOMPARE(focused().name, QStringLiteral("ページの内容"));
+        QCOMPARE(focused(),
+                 (Spoken{QAccessible::Client, QStringLiteral("ページの内容"), preparationText}));
         key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), button("backButton"));
         key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), button("nextButton"));
         for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(focused(), heading(QStringLiteral("STEP 2 準備")));
+        QCOMPARE(focused(), heading(QStringLiteral("STEP 2 準備"), preparationText));
         for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab);
         key(Qt::Key_Space);
-        expectHeading(heading(QStringLiteral("STEP 3 接続")));
+        expectHeading(heading(QStringLiteral("STEP 3 接続"), connectionText));
 
         SimDevice device(SimDevice::Mode::Normal);
         plugIn(device);
         key(Qt::Key_Return);
-        expectHeading(heading(QStringLiteral("STEP 4 検出成功"),
-                              QStringLiteral("Pemora01を検出できました。")));
+        expectHeading(heading(QStringLiteral("STEP 4 検出成功"), detectedText));
         key(Qt::Key_Return);
-        expectHeading(heading(QStringLiteral("STEP 5 書き込み中")));
+        QTRY_COMPARE(spokenOf(QApplication::focusWidget()).name,
+                     QStringLiteral("STEP 5 書き込み中"));
+        m_focusArrivals.clear();
         QTRY_VERIFY_WITH_TIMEOUT(button("nextButton")->isEnabled(), 60000);
-        expectHeading(heading(QStringLiteral("STEP 5 書き込み完了"), test::successMessage));
+        expectAnnounced(QStringLiteral("書き込み完了\n") + test::successMessage);
 
         // The log behind the details switch, the report's folder button, and back to the heading.
-        key(Qt::Key_Tab);
-        QCOMPARE(focused().name, QStringLiteral("ページの内容"));
+        // The page fits its area, which is then no stop.
         key(Qt::Key_Tab);
         QCOMPARE(focused().name, QStringLiteral("詳細表示"));
         key(Qt::Key_Space);
@@ -236,12 +345,11 @@ private Q_SLOTS:
         QCOMPARE(focused(),
                  (Spoken{QAccessible::Button, QStringLiteral("書き込みレポートのフォルダーを開く"),
                          QString()}));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(focused().name, QStringLiteral("STEP 5 書き込み完了"));
         key(Qt::Key_Return);
-        expectHeading(heading(QStringLiteral("STEP 6 完了"),
-                              QStringLiteral("ファームウェアのアップデートが完了しました！")));
+        expectHeading(heading(QStringLiteral("STEP 6 完了"), endText));
         key(Qt::Key_Return);
         QTRY_COMPARE(m_program->exitStatus().value_or(-1), 0);
         QVERIFY(device.waitForExit(10000));

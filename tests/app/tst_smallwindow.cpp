@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTest>
 
 using namespace pemora;
@@ -38,7 +38,7 @@ class TestSmallWindow : public QObject {
 
 private:
     WizardFlow &flow() { return m_frame->view()->flow(); }
-    QWidget *shownPage() { return m_frame->view()->findChild<QStackedWidget *>()->currentWidget(); }
+    QWidget *shownPage() { return m_frame->view()->findChild<QStackedLayout *>()->currentWidget(); }
 
     // Where a widget lies in the window.
     QRect placeOf(const QWidget *widget) {

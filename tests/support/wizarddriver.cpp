@@ -8,7 +8,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTest>
 
 using namespace pemora;
@@ -30,7 +30,7 @@ QAbstractButton *WizardDriver::button(const char *name) const {
 }
 
 QString WizardDriver::shownTitle() const {
-    QWidget *page = m_wizard->findChild<QStackedWidget *>()->currentWidget();
+    QWidget *page = m_wizard->findChild<QStackedLayout *>()->currentWidget();
     return page->findChild<QLabel *>("headerTitle")->text();
 }
 

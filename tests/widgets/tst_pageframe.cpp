@@ -11,7 +11,7 @@ class TestPageFrame : public QObject {
 
 private Q_SLOTS:
     void ringWithoutRatioIsIndeterminate() {
-        PageFrame page(PageFrame::Content::Natural);
+        PageFrame page(PageFrame::Content::Natural, QString());
         page.setHeader({std::nullopt, QStringLiteral("6"), QStringLiteral("完了")});
         QWidget *ring = page.findChild<QWidget *>("indicator");
         QVERIFY(ring->property("indeterminate").toBool());

@@ -5,12 +5,16 @@
 #include <QList>
 #include <QWidget>
 
+class QSpacerItem;
+
 namespace pemora {
 
-class StepMarker;
-
-// The row of the six step titles, each beside its marker. A marker is active for the current
-// step and every step before it. The titles are inert: clicking one does nothing.
+// The row of the six step titles, each beside its marker, joined by thin lines. A marker is
+// active for the current step and every step before it. The titles are inert: clicking one does
+// nothing.
+//
+// A screen reader finds the row as one list, each step an item that says how far the user has
+// come; the lines are drawn by the row and are nothing to it.
 class StepRow : public QWidget {
     Q_OBJECT
 
@@ -20,8 +24,16 @@ public:
 
     void setCurrentStep(Step step);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    QList<StepMarker *> m_markers;
+    // A step's marker and title. Private to the row and defined with it.
+    class Item;
+
+    QList<Item *> m_items;
+    // Where the lines between the steps are drawn.
+    QList<QSpacerItem *> m_connectors;
 };
 
 } // namespace pemora

@@ -9,6 +9,7 @@
 #include "widgets/theme.h"
 #include "widgets/toggleswitch.h"
 #include "wizard/pagevariants.h"
+#include "wizard/spokentexts.h"
 #include "wizard/wizardflow.h"
 #include "wizard/writingtexts.h"
 #include "write/firmwarewriter.h"
@@ -55,6 +56,14 @@ void showAdvisory(QLabel *label, const QString &text) {
     label->setVisible(!text.isEmpty());
 }
 
+// The status line without the dots that grow with every progress mark of a write: they are a
+// moving picture, not words, and a screen reader reads the line once rather than at every mark.
+QString spokenStatus(QString line) {
+    while (line.endsWith(u'.'))
+        line.chop(1);
+    return line;
+}
+
 PageHeader headerOf(const WizardState &state, Step step, const QString &title) {
     return {state.progressRatio, pageNumber(step), title};
 }
@@ -93,7 +102,6 @@ public:
         const WizardState &state = wizard.state();
         setHeader(headerOf(state, m_step, m_title));
         showAdvisory(m_notice, state.portNotice);
-        setSummary(state.portNotice);
     }
 
 private:
@@ -178,7 +186,6 @@ public:
                            found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
         m_result->setText(found ? QStringLiteral("Pemora01を検出できました。")
                                 : QStringLiteral("Pemora01を検出できませんでした。"));
-        setSummary(m_result->text());
         m_advice->setText(found ? QStringLiteral("アップデートを開始します。「次へ」を押してくだ"
                                                  "さい。\n通常、10秒程度で終了します。")
                                 : writingtexts::deviceChecks +
@@ -310,6 +317,7 @@ public:
         const bool failed = writingVariant(state.writeOutcome) == WritingVariant::Failure;
         setHeader(headerOf(state, Step::Writing, writingPageTitle(state)));
         m_message->setText(state.writeMessage);
+        m_message->setAccessibleName(spokenStatus(state.writeMessage));
         // A hidden variant takes no room in the layout, so it cannot make the shown one scroll.
         m_normal.box->setVisible(!failed);
         m_failure.box->setVisible(failed);
@@ -317,19 +325,9 @@ public:
         const WritingVariantWidgets &shown = failed ? m_failure : m_normal;
         showAdvisory(shown.hint, state.writeHint);
         shown.details->refresh(state, wizard.writer().log());
-        setSummary(summaryOf(state));
     }
 
 private:
-    // How the write went, once it has ended; while avrdude runs the status line changes with every
-    // progress mark, which nobody wants read out each time.
-    static QString summaryOf(const WizardState &state) {
-        if (!state.writeOutcome)
-            return QString();
-        const QString outcome = writingPageResult(state);
-        return state.writeHint.isEmpty() ? outcome : outcome + u' ' + state.writeHint;
-    }
-
     WritingVariantWidgets makeVariant(const QString &name, const QList<QLabel *> &texts,
                                       int logHeight) {
         auto *box = new QWidget(this);
@@ -355,9 +353,8 @@ private:
 class EndPage : public WizardPage {
 public:
     explicit EndPage(QWidget *parent) : WizardPage(Content::Natural, parent) {
-        const QString done = QStringLiteral("ファームウェアのアップデートが完了しました！");
-        addContent(pageText(done, this, true));
-        setSummary(done);
+        addContent(
+            pageText(QStringLiteral("ファームウェアのアップデートが完了しました！"), this, true));
         addContent(pageText(
             QStringLiteral("「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除して"
                            "ください。\n次回のアップデートの際は再度webサイトから最新のPemora01 "
@@ -390,6 +387,9 @@ WizardPage *pageFor(Step step, QWidget *parent) {
 }
 
 } // namespace
+
+WizardPage::WizardPage(Content content, QWidget *parent)
+    : PageFrame(content, spokentexts::pageContent, parent) {}
 
 QList<WizardPage *> buildStepPages(QWidget *parent) {
     QList<WizardPage *> pages;

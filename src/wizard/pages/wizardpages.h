@@ -16,7 +16,7 @@ class WizardPage : public PageFrame {
     Q_OBJECT
 
 public:
-    using PageFrame::PageFrame;
+    WizardPage(Content content, QWidget *parent);
 
     virtual void refresh(const WizardFlow &wizard) = 0;
 

@@ -12,11 +12,12 @@
 #include "wizard/wizardflow.h"
 #include "wizardpages.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,9 +36,9 @@ void openFolderOf(const QString &file) {
 
 WizardView::WizardView(QWidget *parent)
     : QWidget(parent), m_flow(new WizardFlow(this)), m_stepRow(new StepRow(this)),
-      m_pages(new QStackedWidget(this)), m_buttons(new ButtonRow(this)) {
+      m_pages(new QStackedLayout), m_buttons(new ButtonRow(this)) {
     setObjectName(QStringLiteral("wizardView"));
-    m_pageList = buildStepPages(m_pages);
+    m_pageList = buildStepPages(this);
     for (WizardPage *page : std::as_const(m_pageList)) {
         m_pages->addWidget(page);
         connect(page, &WizardPage::detailsToggled, m_flow, &WizardFlow::setShowDetails);
@@ -49,7 +50,7 @@ WizardView::WizardView(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_stepRow);
-    layout->addWidget(m_pages, 1);
+    layout->addLayout(m_pages, 1);
     layout->addWidget(m_buttons);
 
     connect(m_buttons->nextButton(), &QPushButton::clicked, this,
@@ -74,19 +75,31 @@ void WizardView::refresh() {
         page->setWindowInnerHeight(innerHeight);
         page->refresh(std::as_const(*m_flow));
     }
-    m_pages->setCurrentIndex(int(stepIndex(state.currentStep)));
+    const int index = int(stepIndex(state.currentStep));
+    const bool pageChanged = index != previousIndex;
+    if (pageChanged)
+        leaveShownPage();
+    m_pages->setCurrentIndex(index);
     m_buttons->showElements(buttonRowFor(state));
-    const bool pageChanged = m_pages->currentIndex() != previousIndex;
     if (pageChanged && m_pressStillGoing)
         m_pressFilter.pageChangedByPress();
     m_pressStillGoing = m_pressStillGoing && state.deviceSearch == DeviceSearch::Looking;
+    // A page that has just come up is read out whole when its heading takes the focus; on the
+    // page that stays, what changed is announced.
+    for (WizardPage *page : std::as_const(m_pageList))
+        page->updateReading(!pageChanged && page->isVisible());
     guideTheFocus(pageChanged);
 }
 
+void WizardView::leaveShownPage() {
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *shown = m_pages->currentWidget();
+    if (focus && shown && shown->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 void WizardView::guideTheFocus(bool pageChanged) {
-    const bool writeEnded = !m_writeOutcomeShown && m_flow->state().writeOutcome.has_value();
-    m_writeOutcomeShown = m_flow->state().writeOutcome.has_value();
-    if (!isVisible() || !(pageChanged || writeEnded || !m_focusGuided))
+    if (!isVisible() || !(pageChanged || !m_focusGuided))
         return;
     m_pageList.at(m_pages->currentIndex())->focusHeading();
     m_focusGuided = true;

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-class QStackedWidget;
+class QStackedLayout;
 
 namespace pemora {
 
@@ -45,12 +45,17 @@ private:
     void press(const std::function<void()> &handle);
     Step shownStep() const;
     // Gives the keyboard focus to the heading of the page shown when it is new (or the first),
-    // and again when a write has ended, so that its verdict is read out where the user is.
+    // so that a screen reader reads where the user now is, and the page.
     void guideTheFocus(bool pageChanged);
+    // Takes the focus off the page that is about to go, so that it goes to the next page's
+    // heading alone rather than to the first control that Qt finds on the way.
+    void leaveShownPage();
 
     WizardFlow *m_flow;
     StepRow *m_stepRow;
-    QStackedWidget *m_pages;
+    // The pages, one shown at a time. A layout rather than a widget, so that screen readers find
+    // each page straight under the view, with no container of their own to name.
+    QStackedLayout *m_pages;
     QList<WizardPage *> m_pageList;
     ButtonRow *m_buttons;
     QWidget *m_watchedWindow = nullptr;
@@ -59,7 +64,6 @@ private:
     // the search ends counts as changed by that press.
     bool m_pressStillGoing = false;
     bool m_focusGuided = false;
-    bool m_writeOutcomeShown = false;
 };
 
 } // namespace pemora

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -26,7 +26,7 @@ private:
     // Whether the shown page tells why the ports could not be looked at.
     bool noticeShown() {
         auto *notice =
-            m_wizard->findChild<QStackedWidget *>()->currentWidget()->findChild<QLabel *>(
+            m_wizard->findChild<QStackedLayout *>()->currentWidget()->findChild<QLabel *>(
                 "portNotice");
         return notice && notice->isVisible() &&
                notice->text().startsWith(QStringLiteral("シリアルポートを確認できませんでした。"));
@@ -35,7 +35,7 @@ private:
     // Whether the shown page shows the text of that name.
     bool shows(const char *name) {
         auto *label =
-            m_wizard->findChild<QStackedWidget *>()->currentWidget()->findChild<QLabel *>(name);
+            m_wizard->findChild<QStackedLayout *>()->currentWidget()->findChild<QLabel *>(name);
         return label && label->isVisible();
     }
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -52,7 +52,7 @@ class TestPageTexts : public QObject {
     Q_OBJECT
 
 private:
-    QWidget *currentPage() { return m_wizard->findChild<QStackedWidget *>()->currentWidget(); }
+    QWidget *currentPage() { return m_wizard->findChild<QStackedLayout *>()->currentWidget(); }
 
     QStringList shownTexts() {
         QWidget *page = currentPage();

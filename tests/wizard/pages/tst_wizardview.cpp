@@ -24,7 +24,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -50,7 +50,7 @@ private:
         return m_window->findChild<QAbstractButton *>(QLatin1String(name));
     }
 
-    QWidget *currentPage() { return m_wizard->findChild<QStackedWidget *>()->currentWidget(); }
+    QWidget *currentPage() { return m_wizard->findChild<QStackedLayout *>()->currentWidget(); }
 
     void press(const char *name) {
         QAbstractButton *target = button(name);
@@ -274,7 +274,7 @@ private Q_SLOTS:
             text->text(QAccessible::Name).contains(QStringLiteral("手順に従って進めてください。")));
 
         int pictures = 0;
-        for (QWidget *page : m_wizard->findChild<QStackedWidget *>()->findChildren<QWidget *>()) {
+        for (QWidget *page : m_wizard->findChildren<QWidget *>()) {
             if (!page->inherits("pemora::PictureArea"))
                 continue;
             ++pictures;
