@@ -128,7 +128,7 @@ void MainWindow::quitTheWrite(WriteInterruption::Way way, const QString &signalN
     if (WizardFlow *flow = wizardFlow(*this)) {
         // A process that outlives even being killed (a device stuck in the kernel) must not be
         // left running behind the program: it quits once the write has seen avrdude end.
-        if (!flow->leaveTheWrite(way, signalName))
+        if (!flow->leaveWrite(way, signalName))
             debugLine(QStringLiteral("avrdude has not ended yet; quitting once it has."));
         connect(flow, &WizardFlow::writeEnded, this, &MainWindow::endOnceTheWriteIsOver);
         connect(&flow->writer(), &FirmwareWriter::runningChanged, this,

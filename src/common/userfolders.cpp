@@ -45,10 +45,12 @@ void makeMissingFolders(const QString &path) {
     const QString parent = folder.absolutePath();
     if (parent != folder.absoluteFilePath())
         makeMissingFolders(parent);
-    if (::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), privateFolderMode) == 0 ||
-        errno == EEXIST)
+    if (::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), privateFolderMode) == 0)
         return;
-    throw FolderError(folder.absoluteFilePath(), systemError());
+    const QString reason = systemError();
+    // Made meanwhile by someone else: a folder all the same.
+    if (!QFileInfo(path).isDir())
+        throw FolderError(folder.absoluteFilePath(), reason);
 }
 
 } // namespace

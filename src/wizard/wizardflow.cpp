@@ -6,6 +6,7 @@
 #include "pagevariants.h"
 #include "payload/staging.h"
 #include "portdetection.h"
+#include "report/filereport.h"
 #include "write/firmwarewriter.h"
 #include "writingtexts.h"
 
@@ -16,12 +17,20 @@ WizardFlow::WizardFlow(QObject *parent)
       m_devicePortSearch(new DevicePortSearch([this] { return listPortsNoticingFailure(*this); },
                                               [this] { takeNewPortAsDevicePort(*this); }, this)),
       m_staging(new Staging(this)), m_writer(new FirmwareWriter(*m_staging, this)),
-      m_writingPresenter(*this), m_writeReporter(*this) {
+      m_writingPresenter(m_store) {
+    connect(&m_store, &WizardStore::changed, this, &WizardFlow::changed);
     connectSearch();
+    connectWriter();
+}
+
+// The writer's progress and verdict, shown on the writing page as the write goes.
+void WizardFlow::connectWriter() {
+    m_writer->setNoPortLogLine(writingtexts::noPortLog);
     connect(m_writer, &FirmwareWriter::started, this, [this] {
         m_interruption.reset();
         m_writingPresenter.beginWrite();
-        m_writeReporter.beginWrite();
+        // No report is named until the write has one of its own.
+        update([](WizardState &state) { state.reportPath.clear(); });
     });
     connect(m_writer, &FirmwareWriter::progressed, this,
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
@@ -31,7 +40,7 @@ WizardFlow::WizardFlow(QObject *parent)
             [this] { m_writingPresenter.showAskingForPortAccess(); });
     connect(m_writer, &FirmwareWriter::portAccessAnswered, this,
             [this] { m_writingPresenter.showPortAccessAnswered(); });
-    connect(m_writer, &FirmwareWriter::finished, this, &WizardFlow::endTheWrite);
+    connect(m_writer, &FirmwareWriter::finished, this, &WizardFlow::finishWrite);
 }
 
 // The search after the press on the connection page ends it: with the device's port, or with the
@@ -67,68 +76,51 @@ WizardFlow::~WizardFlow() {
     m_writer->stop();
 }
 
-void WizardFlow::endTheWrite(const WriteOutcome &outcome) {
-    if (outcome.ending == WriteOutcome::Ending::NoPort)
-        m_writer->noteInLog(writingtexts::noPortLog);
+void WizardFlow::finishWrite(const WriteOutcome &outcome) {
     const QString note = m_writingPresenter.showOutcome(outcome);
     const std::optional<WriteInterruption> interruption = std::exchange(m_interruption, {});
+    const WizardState &shown = state();
     // A write left just as avrdude gave its verdict ends with the verdict.
-    if (interruption && outcome.ending == WriteOutcome::Ending::Stopped)
-        m_writeReporter.fileReport(endingOf(*interruption));
-    else
-        m_writeReporter.fileReport(
-            {writingPageTitle(m_state), writingPageResult(m_state), m_state.writeHint, note});
+    const ReportedEnding ending =
+        interruption && outcome.ending == WriteOutcome::Ending::Stopped
+            ? endingOf(*interruption)
+            : ReportedEnding{writingPageTitle(shown), writingPageResult(shown), shown.writeHint,
+                             note};
+    const QString path = fileReport(outcome, shown.devicePortIdentity, ending);
+    update([&path](WizardState &state) { state.reportPath = path; });
     Q_EMIT writeEnded();
 }
 
-bool WizardFlow::leaveTheWrite(WriteInterruption::Way way, const QString &signalName) {
+bool WizardFlow::leaveWrite(WriteInterruption::Way way, const QString &signalName) {
     if (!m_interruption) {
         m_interruption =
-            WriteInterruption{way, signalName, m_state.writePhase != WritePhase::BeforeWriting};
+            WriteInterruption{way, signalName, state().writePhase != WritePhase::BeforeWriting};
         debugLine(endingOf(*m_interruption).note);
     }
     return m_writer->stop();
 }
 
-void WizardFlow::update(const std::function<void(WizardState &state)> &changes) {
-    changes(m_state);
-    requestRefresh();
-}
-
-void WizardFlow::requestRefresh() {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshPending = false;
-            Q_EMIT changed();
-        },
-        Qt::QueuedConnection);
-}
-
 void WizardFlow::handleNext() {
-    if (!offersEnabledButton(ButtonRowElement::Kind::Next, m_state))
+    if (!offersEnabledButton(ButtonRowElement::Kind::Next, state()))
         return;
     debugLine(QStringLiteral("Continue button clicked. State:") +
-              QString::number(stepIndex(m_state.currentStep)));
-    m_stepAction(*this, m_state.currentStep);
-    if (m_state.deviceSearch != DeviceSearch::Looking)
+              QString::number(stepIndex(state().currentStep)));
+    m_stepAction(*this, state().currentStep);
+    if (state().deviceSearch != DeviceSearch::Looking)
         advance();
 }
 
 void WizardFlow::advance() {
-    if (m_state.currentStep != lastStep)
+    if (state().currentStep != lastStep)
         update([](WizardState &state) { state.currentStep = stepAfter(state.currentStep); });
 }
 
 void WizardFlow::handleBack() {
-    if (!offersEnabledButton(ButtonRowElement::Kind::Back, m_state))
+    if (!offersEnabledButton(ButtonRowElement::Kind::Back, state()))
         return;
     m_devicePortSearch->stop();
     // Back is offered while avrdude runs only as long as it is still trying to reach the device.
-    if (m_writer->running() && !leaveTheWrite(WriteInterruption::Way::BackButton))
+    if (m_writer->running() && !leaveWrite(WriteInterruption::Way::BackButton))
         debugLine(QStringLiteral("avrdude has not ended yet; the write ends once it has."));
     update([](WizardState &state) {
         state.currentStep = firstStep;

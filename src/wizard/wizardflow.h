@@ -2,8 +2,8 @@
 
 #include "steps.h"
 #include "wizardstate.h"
+#include "wizardstore.h"
 #include "writeinterruption.h"
-#include "writereporter.h"
 #include "writingpresenter.h"
 
 #include <QObject>
@@ -16,10 +16,10 @@ class DevicePortSearch;
 class FirmwareWriter;
 class Staging;
 
-// The update wizard's flow: its state, the two buttons under the page, and what each step's next
-// button does (from the step table). It owns the lives that run beside the pages: the staging runs,
-// the search for the device's port, and the firmware writer, whose progress and verdict it turns
-// into the state's texts.
+// The update wizard's flow: the two buttons under the page and what each step's next button does
+// (from the step table). It owns the wizard's state (a WizardStore) and the lives that run beside
+// the pages: the staging runs, the search for the device's port, and the firmware writer, whose
+// progress and verdict it has presented in the state and whose report it files.
 class WizardFlow : public QObject {
     Q_OBJECT
 
@@ -30,15 +30,11 @@ public:
     explicit WizardFlow(QObject *parent = nullptr);
     ~WizardFlow() override;
 
-    const WizardState &state() const { return m_state; }
+    const WizardState &state() const { return m_store.state(); }
 
-    // The one way to change the state: applies a group of changes in order, then asks for a
-    // refresh. An error thrown by a change keeps the changes made before it, skips the refresh and
-    // reaches the caller.
-    void update(const std::function<void(WizardState &state)> &changes);
-
-    // Any number of requests before the event loop turns again give a single changed().
-    void requestRefresh();
+    // The store's: the one way to change the state, and a refresh without a change.
+    void update(const std::function<void(WizardState &state)> &changes) { m_store.update(changes); }
+    void requestRefresh() { m_store.requestRefresh(); }
 
     // The two buttons under the page. Each acts only when its button is shown and enabled by the
     // state at the moment of the press, so a press queued before the page was redrawn is ignored.
@@ -53,7 +49,7 @@ public:
     // Leaves the write under way before avrdude's verdict, in that way: prints the note that
     // says so and stops the write, whose report then tells this ending. Returns whether avrdude
     // has ended; when it has not, the write ends once it has. Leaving it again changes nothing.
-    bool leaveTheWrite(WriteInterruption::Way way, const QString &signalName = {});
+    bool leaveWrite(WriteInterruption::Way way, const QString &signalName = {});
 
     // The details switch of the writing page.
     void setShowDetails(bool on);
@@ -68,7 +64,7 @@ public:
     WritingPresenter &writingPresenter() { return m_writingPresenter; }
 
 Q_SIGNALS:
-    // The state has changed since the last changed(): time to redraw.
+    // The state has changed since the last changed(): time to redraw (the store's).
     void changed();
     // The shipped firmware's version is not supported; the view opens its dialog.
     void unsupportedFirmwareVersion();
@@ -76,17 +72,17 @@ Q_SIGNALS:
     void writeEnded();
 
 private:
-    void endTheWrite(const WriteOutcome &outcome);
     void connectSearch();
+    void connectWriter();
+    // Shows how the write ended and files its report.
+    void finishWrite(const WriteOutcome &outcome);
 
-    WizardState m_state;
-    bool m_refreshPending = false;
+    WizardStore m_store;
     StepAction m_stepAction;
     DevicePortSearch *m_devicePortSearch;
     Staging *m_staging;
     FirmwareWriter *m_writer;
     WritingPresenter m_writingPresenter;
-    WriteReporter m_writeReporter;
     // How the write under way was left, once it was.
     std::optional<WriteInterruption> m_interruption;
 };

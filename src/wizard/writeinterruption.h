@@ -1,6 +1,6 @@
 #pragma once
 
-#include "writereporter.h"
+#include "report/filereport.h"
 
 #include <QString>
 

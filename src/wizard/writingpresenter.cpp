@@ -1,8 +1,9 @@
 #include "writingpresenter.h"
 
 #include "common/console.h"
-#include "wizardflow.h"
-#include "write/firmwarewriter.h"
+#include "wizardstore.h"
+#include "write/writeoutcome.h"
+#include "writeverdict.h"
 #include "writingtexts.h"
 
 #include <utility>
@@ -15,25 +16,6 @@ constexpr qsizetype longestDots = 5;
 constexpr double writingStartedRatio = 0.5;
 constexpr double progressMarkStep = 0.01;
 
-// The group most distributions give the serial ports when the owner cannot be read.
-const QString usualPortGroup = QStringLiteral("dialout");
-
-QString failureMessageFor(AvrdudeResult result) {
-    using namespace writingtexts;
-    switch (result) {
-    case AvrdudeResult::UsbConnectionLost:
-        return usbConnectionLostMessage;
-    case AvrdudeResult::AvrdudeTooOld:
-        return avrdudeTooOldMessage;
-    case AvrdudeResult::DeviceNotAnswering:
-        return deviceNotAnsweringMessage;
-    case AvrdudeResult::Succeeded:
-    case AvrdudeResult::Failed:
-        break;
-    }
-    return startOverMessage;
-}
-
 void sendBack(WizardState &state, const QString &title, const QString &message) {
     state.writeHeaderText = title;
     state.writeMessage = message;
@@ -43,7 +25,7 @@ void sendBack(WizardState &state, const QString &title, const QString &message) 
 } // namespace
 
 void WritingPresenter::showStarting() {
-    m_wizard.update([](WizardState &state) {
+    m_store.update([](WizardState &state) {
         state.writeOutcome.reset();
         state.writeHeaderText = writingtexts::writingTitle;
         state.writeHint.clear();
@@ -54,7 +36,7 @@ void WritingPresenter::showStarting() {
 
 void WritingPresenter::showStartFailed() {
     // The message asks for "戻る", so it must be there to press.
-    m_wizard.update([](WizardState &state) {
+    m_store.update([](WizardState &state) {
         sendBack(state, writingtexts::errorTitle, writingtexts::couldNotStartMessage);
     });
 }
@@ -63,26 +45,26 @@ void WritingPresenter::beginWrite() {
     m_dots = QStringLiteral(".");
     m_verifying = false;
     m_waitingShown = false;
-    m_wizard.update([](WizardState &state) { state.writePhase = WritePhase::BeforeWriting; });
+    m_store.update([](WizardState &state) { state.writePhase = WritePhase::BeforeWriting; });
 }
 
 bool WritingPresenter::writingBegun() const {
-    return m_wizard.state().writePhase == WritePhase::Writing;
+    return m_store.state().writePhase == WritePhase::Writing;
 }
 
 void WritingPresenter::showNotRunnable() {
-    m_wizard.update([](WizardState &state) {
+    m_store.update([](WizardState &state) {
         sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
     });
 }
 
 void WritingPresenter::showAskingForPortAccess() {
-    m_wizard.update(
+    m_store.update(
         [](WizardState &state) { state.writeMessage = writingtexts::authenticationDialogMessage; });
 }
 
 void WritingPresenter::showPortAccessAnswered() {
-    m_wizard.update([](WizardState &state) {
+    m_store.update([](WizardState &state) {
         if (state.writeMessage == writingtexts::authenticationDialogMessage)
             state.writeMessage.clear();
     });
@@ -90,13 +72,13 @@ void WritingPresenter::showPortAccessAnswered() {
 
 void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     // The log box shows the writer's log as it grows.
-    m_wizard.requestRefresh();
+    m_store.requestRefresh();
     if (progress.syncAttempt && !writingBegun() && !progress.writingStarted)
         showWaitingForDevice(*progress.syncAttempt);
     if (progress.writingStarted) {
         // The device has answered: the wait, and the way back out of it, are over.
         const bool waitShown = std::exchange(m_waitingShown, false);
-        m_wizard.update([waitShown](WizardState &state) {
+        m_store.update([waitShown](WizardState &state) {
             state.writePhase = WritePhase::Writing;
             state.progressRatio = writingStartedRatio;
             state.backEnabled = false;
@@ -106,13 +88,13 @@ void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     }
     if (progress.readingStarted && writingBegun() && !m_verifying) {
         m_verifying = true;
-        m_wizard.update([this](WizardState &state) { state.writeMessage = statusLine(); });
+        m_store.update([this](WizardState &state) { state.writeMessage = statusLine(); });
     }
     if (progress.progressMark) {
         m_dots.append(u'.');
         if (m_dots.size() > longestDots)
             m_dots = QStringLiteral(".");
-        m_wizard.update([this](WizardState &state) {
+        m_store.update([this](WizardState &state) {
             state.progressRatio += progressMarkStep;
             state.writeMessage = statusLine();
         });
@@ -121,7 +103,7 @@ void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
 
 void WritingPresenter::showWaitingForDevice(const SyncAttempt &attempt) {
     m_waitingShown = true;
-    m_wizard.update([&attempt](WizardState &state) {
+    m_store.update([&attempt](WizardState &state) {
         state.writeMessage =
             writingtexts::waitingForDeviceMessage.arg(attempt.number).arg(attempt.of);
         state.backEnabled = true;
@@ -133,84 +115,30 @@ QString WritingPresenter::statusLine() const {
 }
 
 QString WritingPresenter::showOutcome(const WriteOutcome &outcome) {
-    using namespace writingtexts;
-    using Ending = WriteOutcome::Ending;
-    m_wizard.update([](WizardState &state) { state.writePhase = WritePhase::None; });
-    switch (outcome.ending) {
-    case Ending::AvrdudeExited:
-        return showVerdict(outcome);
-    case Ending::PortGone:
-        showFailure(outcome, failedTitle, usbConnectionLostMessage);
-        break;
-    case Ending::Silent:
-        showFailure(outcome, failedTitle, deviceNotAnsweringMessage);
-        break;
-    case Ending::Stopped:
+    m_store.update([](WizardState &state) { state.writePhase = WritePhase::None; });
+    const std::optional<WriteVerdict> verdict = verdictFor(outcome);
+    if (!verdict) {
         // Whoever stopped it has left the page already; only the record remains.
-        m_wizard.update([&outcome](WizardState &state) { state.writeOutcome = outcome; });
-        break;
-    case Ending::NoPlaceToRunPrograms:
-        showFailure(outcome, failedTitle, noPlaceToRunProgramsMessage);
-        break;
-    case Ending::NoPort:
-    case Ending::Early:
-        showFailure(outcome, errorTitle, startOverMessage);
-        break;
+        m_store.update([&outcome](WizardState &state) { state.writeOutcome = outcome; });
+        return outcome.note;
     }
-    return outcome.note;
-}
-
-void WritingPresenter::showFailure(const WriteOutcome &outcome, const QString &title,
-                                   const QString &message) {
-    m_wizard.update([&](WizardState &state) {
+    m_store.update([&](WizardState &state) {
         state.writeOutcome = outcome;
-        sendBack(state, title, message);
-    });
-}
-
-QString WritingPresenter::showVerdict(const WriteOutcome &outcome) {
-    const QString hint = hintFor(outcome.avrdude.cause, outcome.portGroup, outcome.portGrantable);
-    const bool succeeded = outcome.avrdude.result == AvrdudeResult::Succeeded;
-    m_wizard.update([&](WizardState &state) {
-        state.writeOutcome = outcome;
-        if (succeeded) {
-            state.writeHeaderText = writingtexts::doneTitle;
-            state.writeMessage = writingtexts::doneMessage;
+        state.writeHeaderText = verdict->title;
+        state.writeMessage = verdict->message;
+        if (verdict->succeeded) {
             state.nextEnabled = true;
             return;
         }
-        state.writeHint = hint;
-        sendBack(state, writingtexts::failedTitle, failureMessageFor(outcome.avrdude.result));
+        state.writeHint = verdict->hint;
+        state.backEnabled = true;
     });
-    if (!hint.isEmpty())
-        debugLine(QStringLiteral("Hint: ") + hint);
-    const QString note = succeeded ? QStringLiteral("Upload firmware. Done.")
-                                   : QStringLiteral("Upload firmware. Failed (avrdude's exit "
-                                                    "status %1).")
-                                         .arg(outcome.exitCode);
-    debugLine(note);
-    return note;
-}
-
-QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup,
-                                  bool portGrantable) {
-    switch (cause) {
-    case FailureCause::PortPermissionDenied:
-        if (portGroup.isEmpty())
-            return writingtexts::permissionHint.arg(usualPortGroup);
-        if (!portGrantable)
-            return writingtexts::administratorPortPermissionHint;
-        return writingtexts::permissionHint.arg(portGroup);
-    case FailureCause::PortBusy:
-        return writingtexts::busyHint;
-    case FailureCause::PortMissing:
-        return writingtexts::missingHint;
-    case FailureCause::VerificationMismatch:
-        return writingtexts::verificationHint;
-    case FailureCause::None:
-        break;
-    }
-    return {};
+    if (!verdict->hint.isEmpty())
+        debugLine(QStringLiteral("Hint: ") + verdict->hint);
+    // The write told the other endings itself.
+    if (outcome.ending == WriteOutcome::Ending::AvrdudeExited)
+        debugLine(verdict->note);
+    return verdict->note;
 }
 
 } // namespace pemora

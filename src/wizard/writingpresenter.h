@@ -6,7 +6,7 @@
 
 namespace pemora {
 
-class WizardFlow;
+class WizardStore;
 struct WizardState;
 struct WriteOutcome;
 
@@ -14,7 +14,7 @@ struct WriteOutcome;
 // progress ring, the buttons and the hint. The words themselves are in writingtexts.h.
 class WritingPresenter {
 public:
-    explicit WritingPresenter(WizardFlow &wizard) : m_wizard(wizard) {}
+    explicit WritingPresenter(WizardStore &store) : m_store(store) {}
 
     // Before the write starts: no outcome yet, the "writing" title, no hint and both buttons
     // disabled, until the write enables one of them.
@@ -46,21 +46,13 @@ public:
     // empty for a write stopped from outside, whose stopper tells.
     QString showOutcome(const WriteOutcome &outcome);
 
-    // The hint below a failed write's texts for what caused the failure; empty for none. A port
-    // the helper does not grant sends the user to the administrator; an unknown group is taken
-    // for the usual one.
-    static QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable);
-
 private:
     // The status line while avrdude writes or verifies, with the dots of the latest mark.
     QString statusLine() const;
     bool writingBegun() const;
     void showWaitingForDevice(const SyncAttempt &attempt);
-    QString showVerdict(const WriteOutcome &outcome);
-    // A failure that the write saw for itself, whatever avrdude's output says.
-    void showFailure(const WriteOutcome &outcome, const QString &title, const QString &message);
 
-    WizardFlow &m_wizard;
+    WizardStore &m_store;
     QString m_dots = QStringLiteral(".");
     bool m_verifying = false;
     // The status line tells of avrdude's tries to reach the device.

@@ -1,22 +1,22 @@
 #include "firmwarewriter.h"
 
+#include "avrdudesession.h"
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
 #include "common/userfolders.h"
 #include "device/avrdudecommand.h"
 #include "device/portgroup.h"
-#include "device/portwatch.h"
 #include "device/shellprocess.h"
 #include "device/sleepinhibitor.h"
 #include "payload/assetnames.h"
 #include "payload/decryptfile.h"
 #include "payload/staging.h"
 #include "payload/workdirectory.h"
+#include "writewatchdog.h"
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 #include <exception>
 
 namespace pemora {
@@ -112,8 +112,14 @@ bool FirmwareWriter::goesOn(const QPointer<FirmwareWriter> &writer, quint64 writ
     return writer && writer->m_inProgress && writer->m_write == write;
 }
 
-void FirmwareWriter::finish(const WriteOutcome &outcome) {
+void FirmwareWriter::finish(WriteOutcome outcome) {
     m_inProgress = false;
+    outcome.port = m_port;
+    outcome.started = m_started;
+    outcome.ended = QDateTime::currentDateTime();
+    if (outcome.avrdudeWords.isEmpty())
+        outcome.avrdudeWords = m_avrdudeWords;
+    outcome.log = m_log.text();
     Q_EMIT finished(outcome);
 }
 
@@ -140,8 +146,9 @@ QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
     const QPointer<FirmwareWriter> self(this);
     const quint64 write = ++m_write;
     m_inProgress = true;
+    m_port = port;
+    m_started = QDateTime::currentDateTime();
     m_log.clear();
-    m_exitCode.reset();
     m_avrdudeWords.clear();
     m_stoppedFor.reset();
     Q_EMIT started();
@@ -176,11 +183,8 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
     throwUnless(goesOn(self, write));
     debugLine(QStringLiteral("Uploading firmware."));
 
-    if (!port) {
-        WriteOutcome outcome;
-        outcome.ending = WriteOutcome::Ending::NoPort;
-        co_return outcome;
-    }
+    if (!port)
+        co_return endWithoutPort();
     co_return co_await runAvrdude(*port, firmwareFile, write);
 }
 
@@ -207,6 +211,43 @@ QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(QString port, QString firmw
 QCoro::Task<WriteOutcome>
 FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFile, quint64 write) {
     const QPointer<FirmwareWriter> self(this);
+    co_await makeAvrdudeRunnable(write);
+    // Held until avrdude has ended, however the write ends.
+    const std::shared_ptr<SleepInhibitor> inhibitor = m_sleepInhibitor;
+    const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
+    throwUnless(goesOn(self, write));
+
+    WriteWatchdog watchdog(port, m_silenceBound);
+    connect(&watchdog, &WriteWatchdog::tripped, this, &FirmwareWriter::stopFor);
+    AvrdudeSession session(workDirectory() + QStringLiteral("avrdude/"));
+    connect(&session, &AvrdudeSession::progressed, this,
+            [this, &watchdog](const AvrdudeProgress &progress) {
+                watchdog.feed();
+                m_log.append(progress.text);
+                Q_EMIT progressed(progress);
+            });
+    // Registered right before avrdude starts, with no turn of the event loop in between, so that
+    // a stop can never come before the process it is meant to end.
+    setStopper([&session] { return session.stop(); });
+    const auto unregister = qScopeGuard([&self] {
+        if (self)
+            self->setStopper({});
+    });
+    // A local copy for the run: the writer may go while avrdude runs.
+    const QStringList words = avrdudeCommand(port, firmwareFile);
+    m_avrdudeWords = words;
+    watchdog.start();
+    // avrdude's verdict is read from its own output alone, not from the lines before it.
+    const qsizetype avrdudeOutputStart = m_log.text().size();
+    const int exitStatus = co_await session.run(words);
+    throwIfGone(self);
+    co_return concludeRun(
+        {exitStatus, m_stoppedFor, m_log.text().mid(avrdudeOutputStart), watchdog.portVanished()},
+        port, words);
+}
+
+QCoro::Task<> FirmwareWriter::makeAvrdudeRunnable(quint64 write) {
+    const QPointer<FirmwareWriter> self(this);
     ShellProcess shell(workDirectory() + QStringLiteral("avrdude/"));
     const QStringList makeRunnable{QStringLiteral("chmod"), QStringLiteral("+x"),
                                    QStringLiteral("./avrdude")};
@@ -219,68 +260,27 @@ FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFil
         Q_EMIT notRunnable();
     }
     throwUnless(goesOn(self, write));
+}
 
-    // Held until avrdude has ended, however the write ends.
-    const std::shared_ptr<SleepInhibitor> inhibitor = m_sleepInhibitor;
-    const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
-    throwUnless(goesOn(self, write));
-
-    // A device that is gone or dumb can keep avrdude waiting for ever; these end the wait.
-    const PortWatch portWatch(port);
-    connect(&portWatch, &PortWatch::gone, this,
-            [this] { stopFor(WriteOutcome::Ending::PortGone); });
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(m_silenceBound);
-    connect(&silence, &QTimer::timeout, this, [this] { stopFor(WriteOutcome::Ending::Silent); });
-
-    // Registered right before avrdude starts, with no turn of the event loop in between, so that
-    // a stop can never come before the process it is meant to end.
-    setStopper([&shell] { return shell.stop(); });
-    const auto unregister = qScopeGuard([&self] {
-        if (self)
-            self->setStopper({});
-    });
-    // A local copy for the stream: the writer may go while avrdude runs.
-    const QStringList words = avrdudeCommand(port, firmwareFile);
-    m_avrdudeWords = words;
-    silence.start();
-    // avrdude's verdict is read from its own output alone, not from the lines before it.
-    const qsizetype avrdudeOutputStart = m_log.text().size();
-    const int exitCode =
-        co_await shell.streamErrorOutput(words, [this, &self, &silence](const QByteArray &chunk) {
-            if (!self)
-                return;
-            silence.start();
-            const AvrdudeProgress progress = readAvrdudeChunk(chunk);
-            m_log.append(progress.text);
-            Q_EMIT progressed(progress);
-        });
-    throwIfGone(self);
-
-    WriteOutcome outcome;
-    outcome.ending = m_stoppedFor.value_or(WriteOutcome::Ending::AvrdudeExited);
-    outcome.exitCode = exitCode;
-    const QString avrdudeOutput = m_log.text().mid(avrdudeOutputStart);
-    outcome.avrdude = classifyAvrdudeRun(exitCode, avrdudeOutput);
+WriteOutcome FirmwareWriter::concludeRun(const AvrdudeRun &run, const QString &port,
+                                         const QStringList &words) {
+    WriteOutcome outcome = judgeAvrdudeRun(run, port, m_silenceBound);
+    outcome.avrdudeWords = words;
     outcome.portGroup = portGroup(port);
     outcome.portGrantable = isGrantablePort(port);
-    // avrdude can give up on a vanished port by itself before the watch has waited long enough to
-    // be sure, and then fails for what follows from it (the flash cannot be read back). The I/O
-    // error makes it the pulled cable: a port can also go just after avrdude has let go of it,
-    // which says nothing about the write.
-    if (outcome.ending == WriteOutcome::Ending::AvrdudeExited &&
-        outcome.avrdude.result != AvrdudeResult::Succeeded && portWatch.vanished() &&
-        reportsLostConnection(avrdudeOutput))
-        outcome.ending = WriteOutcome::Ending::PortGone;
-    outcome.note = endingNote(outcome, port);
     if (!outcome.note.isEmpty()) {
         debugLine(outcome.note);
         m_log.appendLine(outcome.note);
     }
-    m_exitCode = exitCode;
-    m_log.append(QStringLiteral("\nReturn Code:") + QString::number(exitCode));
-    co_return outcome;
+    m_log.append(QStringLiteral("\nReturn Code:") + QString::number(run.exitStatus));
+    return outcome;
+}
+
+WriteOutcome FirmwareWriter::endWithoutPort() {
+    m_log.appendLine(m_noPortLogLine);
+    WriteOutcome outcome;
+    outcome.ending = WriteOutcome::Ending::NoPort;
+    return outcome;
 }
 
 WriteOutcome FirmwareWriter::endWithoutPlaceToRunPrograms() {
@@ -326,26 +326,6 @@ FirmwareWriter::askForPortAccessWhenDenied(QString port, quint64 write) {
 void FirmwareWriter::noteAccess(const QString &line) {
     debugLine(line);
     m_log.appendLine(line + u'\n');
-}
-
-QString FirmwareWriter::endingNote(const WriteOutcome &outcome, const QString &port) const {
-    switch (outcome.ending) {
-    case WriteOutcome::Ending::PortGone:
-        return QStringLiteral("The port %1 disappeared while avrdude was using it: the device was "
-                              "unplugged or lost its power.")
-            .arg(port);
-    case WriteOutcome::Ending::Silent:
-        return QStringLiteral("avrdude wrote nothing for %1 s and was stopped: the device does not "
-                              "answer.")
-            .arg(double(m_silenceBound.count()) / 1000.0);
-    case WriteOutcome::Ending::NoPort:
-    case WriteOutcome::Ending::Early:
-    case WriteOutcome::Ending::AvrdudeExited:
-    case WriteOutcome::Ending::NoPlaceToRunPrograms:
-    case WriteOutcome::Ending::Stopped:
-        break;
-    }
-    return {};
 }
 
 WriteOutcome FirmwareWriter::endEarly(const QString &reason) {

@@ -3,6 +3,7 @@
 #include "common/logtext.h"
 #include "device/avrdudeoutput.h"
 #include "device/portaccessgrant.h"
+#include "writejudgement.h"
 #include "writeoutcome.h"
 
 #include <QCoroTask>
@@ -23,14 +24,12 @@ class Staging;
 // One write of the firmware into the device at a time, from the decryption to the verdict: it
 // waits for staging, decrypts the avrdude configuration and the firmware image, makes the staged
 // avrdude runnable and runs it through the shell on the device's port. It reports what it learns
-// as data, through signals; the wizard turns that into words. It owns the write's log (avrdude's
-// error output and how the write ended) and avrdude's exit status, keeps the machine awake while
-// avrdude runs, and can stop avrdude within a bound.
+// as data, through signals, and ends with a WriteOutcome that holds everything a report needs; the
+// wizard turns that into words. It owns the write's log (avrdude's error output and how the write
+// ended), keeps the machine awake while avrdude runs, and can stop avrdude within a bound.
 //
-// While avrdude runs, the write watches for the two ways a device can leave avrdude waiting for
-// ever: the port's device file going away (a pulled cable, on Linux an endless end of file rather
-// than an error), and avrdude writing nothing for the silence bound. Either stops avrdude and ends
-// the write with an ending of its own.
+// While avrdude runs, a WriteWatchdog watches for a device that leaves avrdude waiting for ever
+// (its port gone, or silence); it stops avrdude and ends the write with an ending of its own.
 //
 // When this user may not open the port, the write asks for it through the authentication dialog
 // and holds the access from before avrdude is made runnable until avrdude has ended, then gives
@@ -55,9 +54,9 @@ public:
     explicit FirmwareWriter(Staging &staging, QObject *parent = nullptr);
     ~FirmwareWriter() override;
 
-    // Starts a write at once: the log and the exit status of the last write are cleared before
-    // the first wait. Completes with how it ended, which finished() reports too; it throws nothing
-    // that it can report that way.
+    // Starts a write at once: the log of the last write is cleared before the first wait.
+    // Completes with how it ended, which finished() reports too; it throws nothing that it can
+    // report that way.
     QCoro::Task<WriteOutcome> write(std::optional<QString> port);
 
     // Whether avrdude runs right now.
@@ -76,24 +75,22 @@ public:
     void setSilenceBound(std::chrono::milliseconds bound) { m_silenceBound = bound; }
     std::chrono::milliseconds silenceBound() const { return m_silenceBound; }
 
+    // The line the log gets when there was no port to write to: the front end's own words.
+    void setNoPortLogLine(const QString &line) { m_noPortLogLine = line; }
+
     // How to stop the avrdude that runs: registered by the write for exactly as long as avrdude
     // runs; an empty callable ends the registration. Tests stand in for an avrdude with it.
     void setStopper(std::function<bool()> stop);
 
+    // The log of the write under way or the last one, as it grows.
     const LogText &log() const { return m_log; }
-    // Adds a line of the caller's own to the last write's log, such as why nothing ran.
-    void noteInLog(const QString &line) { m_log.appendLine(line); }
-    // avrdude's exit status in the last write; none until avrdude has exited.
-    std::optional<int> exitCode() const { return m_exitCode; }
-    // The words the last write started avrdude with; empty when it did not get that far.
-    const QStringList &avrdudeWords() const { return m_avrdudeWords; }
 
     // What keeps the machine awake while avrdude writes. Replaceable, so that tests can point it at
     // a login manager of their own.
     void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 
-    // What the write runs to ask for a port this user may not open. Tests point it at
-    // stand-ins.
+    // What the write runs to ask for a port this user may not open. Tests and a front end without
+    // a desktop point it elsewhere.
     PortAccessPrograms &portAccessPrograms() { return m_portAccessPrograms; }
 
 Q_SIGNALS:
@@ -118,6 +115,10 @@ private:
     QCoro::Task<WriteOutcome> runAvrdude(QString port, QString firmwareFile, quint64 write);
     QCoro::Task<WriteOutcome> runAvrdudeOnPort(const QString &port, const QString &firmwareFile,
                                                quint64 write);
+    // Makes the staged avrdude runnable; a failure is told and the write goes on.
+    QCoro::Task<> makeAvrdudeRunnable(quint64 write);
+    // Turns avrdude's run into the write's outcome, with its note and return code in the log.
+    WriteOutcome concludeRun(const AvrdudeRun &run, const QString &port, const QStringList &words);
     // Asks for access when this user may not open the port and the helper would grant it, so
     // that the desktop's dialog can spare a new login; whatever the answer, the write goes on.
     // The access, when asked for, lasts until the returned object ends.
@@ -130,25 +131,26 @@ private:
     // Whether the steps of that write go on: the writer is still there and the write has not
     // ended without them.
     static bool goesOn(const QPointer<FirmwareWriter> &writer, quint64 write);
-    // Ends the write in progress with that outcome.
-    void finish(const WriteOutcome &outcome);
+    // Ends the write in progress with that outcome, completed with what the write knows.
+    void finish(WriteOutcome outcome);
     WriteOutcome endEarly(const QString &reason);
+    WriteOutcome endWithoutPort();
     WriteOutcome endWithoutPlaceToRunPrograms();
     // Stops avrdude for that reason; the first reason given is how the write ends.
     bool stopFor(WriteOutcome::Ending reason);
-    // The line that the log and the console get when the write ended avrdude itself, or saw its
-    // port go; empty for the other endings.
-    QString endingNote(const WriteOutcome &outcome, const QString &port) const;
 
     Staging &m_staging;
     LogText m_log;
-    std::optional<int> m_exitCode;
-    QStringList m_avrdudeWords;
+    QString m_noPortLogLine;
     std::function<bool()> m_stop;
     // The number of the latest write, and whether it is still in progress: steps of an earlier
     // write, or of one that has ended, go no further.
     quint64 m_write = 0;
     bool m_inProgress = false;
+    // What the write under way knows of itself, for its outcome.
+    std::optional<QString> m_port;
+    QDateTime m_started;
+    QStringList m_avrdudeWords;
     // Why avrdude was stopped in this write; none while it is left to end on its own.
     std::optional<WriteOutcome::Ending> m_stoppedFor;
     std::chrono::milliseconds m_silenceBound = defaultSilenceBound;

@@ -2,11 +2,14 @@
 
 #include "device/avrdudeoutput.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace pemora {
 
-// How a write ended.
+// How a write ended, with everything a report of it needs from the write.
 struct WriteOutcome {
     enum class Ending {
         // There was no port to write to; avrdude was not run.
@@ -14,7 +17,7 @@ struct WriteOutcome {
         // The write ended before avrdude could decide: staging or decryption failed, or avrdude
         // could not be started or its output not be read. The log says why.
         Early,
-        // avrdude ran and exited with exitCode; avrdude is what its output says.
+        // avrdude ran and exited with exitStatus; avrdude is what its output says.
         AvrdudeExited,
         // Neither the temporary directory nor the user's cache directory allows running programs,
         // so avrdude could not run from anywhere. The log names both places.
@@ -32,9 +35,16 @@ struct WriteOutcome {
 
     Ending ending = Ending::Early;
     // avrdude's exit status once it has run; one it was stopped with gives the negative signal
-    // number.
-    int exitCode = 0;
+    // number. None when avrdude did not exit.
+    std::optional<int> exitStatus;
     AvrdudeOutcome avrdude;
+    // The port written to, none when there was none; the words avrdude was started with, empty
+    // when it did not get that far; and the write's whole log as it ended.
+    std::optional<QString> port;
+    QStringList avrdudeWords;
+    QString log;
+    QDateTime started;
+    QDateTime ended;
     // The group owning the port's device file, for a hint on permissions; empty when unknown.
     QString portGroup;
     // Whether the port is one the helper grants, so that the dialog can help: an ordinary serial
@@ -46,7 +56,7 @@ struct WriteOutcome {
     QString note;
 
     // avrdude itself said the write failed, by its exit status.
-    bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitCode != 0; }
+    bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitStatus != 0; }
 };
 
 } // namespace pemora

@@ -64,7 +64,7 @@ private:
             if (page.writeFailed) {
                 WriteOutcome failed;
                 failed.ending = WriteOutcome::Ending::AvrdudeExited;
-                failed.exitCode = 1;
+                failed.exitStatus = 1;
                 state.writeOutcome = failed;
             }
             state.showDetails = page.details;

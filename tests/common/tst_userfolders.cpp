@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("the user's, private already") << Existing::PrivateFolder << QString();
         QTest::newRow("a symbolic link to a folder")
             << Existing::SymbolicLink << u"it is a symbolic link"_s;
-        QTest::newRow("a file") << Existing::File << u"it is not a directory"_s;
+        QTest::newRow("a file") << Existing::File << u"File exists"_s;
     }
     void privateFolder() {
         QFETCH(Existing, existing);

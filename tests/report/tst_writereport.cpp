@@ -265,7 +265,7 @@ private Q_SLOTS:
 
     void unwritableFolder_data() {
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a file where the folder should be") << u"it is not a directory"_s;
+        QTest::newRow("a file where the folder should be") << u"File exists"_s;
         QTest::newRow("read-only file system") << u"Read-only file system"_s;
         QTest::newRow("full disk") << u"No space left on device"_s;
         QTest::newRow("no home folder to write in") << u"home directory is not known"_s;
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QString folder = scratch.filePath(u"pemora01-updater"_s);
         std::unique_ptr<test::ScratchMount> mount;
         WriteReport report = failedWrite(someStart);
-        if (reason == u"it is not a directory"_s) {
+        if (reason == u"File exists"_s) {
             QFile blocker(folder);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         } else if (reason == u"home directory is not known"_s) {

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "write/firmwarewriter.h"
+#include "wizard/wizardstate.h"
 
 #include <QString>
 
 namespace pemora::test {
 
-// avrdude's exit status in the writer's last write as its log's last line gives it: empty until
+// avrdude's exit status in the wizard's last write as its log's last line gives it: empty until
 // avrdude has exited.
-inline QString returnCodeOf(const FirmwareWriter &writer) {
-    return writer.exitCode() ? QString::number(*writer.exitCode()) : QString();
+inline QString returnCodeOf(const WizardState &state) {
+    return state.writeOutcome && state.writeOutcome->exitStatus
+               ? QString::number(*state.writeOutcome->exitStatus)
+               : QString();
 }
 
 } // namespace pemora::test

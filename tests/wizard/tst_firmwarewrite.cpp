@@ -164,7 +164,7 @@ void TestFirmwareWrite::outcomes() {
 
     QCOMPARE(error, QString());
     const bool succeeded = title == successTitle;
-    QCOMPARE(test::returnCodeOf(writer()), returnCode);
+    QCOMPARE(test::returnCodeOf(state()), returnCode);
     QVERIFY2(writer().log().contains(logHolds), qPrintable(writer().log().text()));
     QVERIFY(writer().log().text().endsWith(QStringLiteral("\nReturn Code:") + returnCode));
     QCOMPARE(state().writeHeaderText, title);
@@ -213,7 +213,7 @@ void TestFirmwareWrite::earlyEnds() {
 
     QVERIFY2(writer().log().contains(logHolds), qPrintable(writer().log().text()));
     QVERIFY2(writer().log().text().size() > 0, "the log tells why the write ended");
-    QCOMPARE(test::returnCodeOf(writer()), QString());
+    QCOMPARE(test::returnCodeOf(state()), QString());
     QCOMPARE(state().writeHeaderText, errorTitle);
     QCOMPARE(state().writeMessage, startOver);
     QCOMPARE(state().backEnabled, true);
@@ -262,7 +262,7 @@ void TestFirmwareWrite::writeWaitsForStaging() {
     QCOMPARE(test::runToEnd(writer().write(port)).error, QString());
 
     QCOMPARE(state().writeHeaderText, successTitle);
-    QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("0"));
+    QCOMPARE(test::returnCodeOf(state()), QStringLiteral("0"));
 }
 
 // A write stopped before its avrdude starts, here while it waits for staging, has touched nothing
@@ -287,7 +287,7 @@ void TestFirmwareWrite::stopBeforeAvrdudeEndsTheWriteAtOnce() {
     QCOMPARE(test::runToEnd(std::move(write)).error, QString());
     QCOMPARE(endings.size(), 1);
     QVERIFY(!QFileInfo::exists(test::WorkDirectory::avrdudeFolder() + QStringLiteral("arguments")));
-    QCOMPARE(test::returnCodeOf(writer()), QString());
+    QCOMPARE(test::returnCodeOf(state()), QString());
     QVERIFY(!writer().running());
 }
 
@@ -328,7 +328,7 @@ void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {
     // An earlier write that failed leaves its log, its exit status and its outcome.
     QVERIFY(stageAvrdude("printf 'programmer is not responding\\n' >&2\nexit 1\n"));
     QCOMPARE(test::runToEnd(writer().write(port)).error, QString());
-    QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("1"));
+    QCOMPARE(test::returnCodeOf(state()), QStringLiteral("1"));
     QVERIFY(state().writeOutcome);
     // The user goes back and through the steps again.
     m_wizard->handleBack();
@@ -345,7 +345,7 @@ void TestFirmwareWrite::stepThreeStartsTheWriteAndReturns() {
 
     QCOMPARE(state().currentStep, Step::Writing);
     QCOMPARE(writer().log().text(), QString());
-    QCOMPARE(test::returnCodeOf(writer()), QString());
+    QCOMPARE(test::returnCodeOf(state()), QString());
     QVERIFY(!state().writeOutcome);
     QCOMPARE(state().writeHeaderText, QStringLiteral("書き込み中"));
     QCOMPARE(state().nextEnabled, false);

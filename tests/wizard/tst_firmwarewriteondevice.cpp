@@ -115,7 +115,7 @@ void TestFirmwareWriteOnDevice::writeOnDevice() {
     const bool succeeded = title == successTitle;
     QVERIFY2(wizard.writer().log().text().endsWith(QStringLiteral("\nReturn Code:") + returnCode),
              qPrintable(wizard.writer().log().text().right(1500)));
-    QCOMPARE(test::returnCodeOf(wizard.writer()), returnCode);
+    QCOMPARE(test::returnCodeOf(wizard.state()), returnCode);
     QCOMPARE(state.writeHeaderText, title);
     QCOMPARE(state.writeMessage, message);
     QCOMPARE(state.nextEnabled, succeeded);
@@ -211,7 +211,7 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints() {
     }
     const QStringList printed = console.lines();
 
-    QCOMPARE(test::returnCodeOf(wizard.writer()), QStringLiteral("1"));
+    QCOMPARE(test::returnCodeOf(wizard.state()), QStringLiteral("1"));
     QVERIFY2(wizard.writer().log().contains(QStringLiteral("cannot open port ") + port),
              qPrintable(wizard.writer().log().text()));
     QCOMPARE(state.writeHeaderText, failureTitle);

@@ -40,7 +40,7 @@ private Q_SLOTS:
         const auto exited = [](int code, AvrdudeResult result) {
             WriteOutcome outcome;
             outcome.ending = WriteOutcome::Ending::AvrdudeExited;
-            outcome.exitCode = code;
+            outcome.exitStatus = code;
             outcome.avrdude.result = result;
             return std::optional<WriteOutcome>(outcome);
         };
@@ -61,7 +61,7 @@ private Q_SLOTS:
         const auto stoppedFor = [](WriteOutcome::Ending ending) {
             WriteOutcome outcome;
             outcome.ending = ending;
-            outcome.exitCode = -15;
+            outcome.exitStatus = -15;
             outcome.avrdude.result = AvrdudeResult::Failed;
             return std::optional<WriteOutcome>(outcome);
         };

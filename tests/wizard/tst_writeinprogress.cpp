@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes.at(0).at(0).toBool(), true);
         QCOMPARE(changes.at(1).at(0).toBool(), false);
-        QCOMPARE(test::returnCodeOf(writer()), returnCode);
+        QCOMPARE(test::returnCodeOf(m_wizard->state()), returnCode);
         // The bus may still hold the copy it passed on for a moment.
         QTRY_COMPARE(m_login->heldLocks(), 0);
         QCOMPARE(m_login->requests().size(), 1);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(state.backEnabled);
         QVERIFY(!state.nextEnabled);
         QVERIFY2(writer().log().contains(logHolds), qPrintable(writer().log().text()));
-        QCOMPARE(test::returnCodeOf(writer()), QString());
+        QCOMPARE(test::returnCodeOf(m_wizard->state()), QString());
         QVERIFY(!writer().running());
         QTRY_COMPARE(m_login->heldLocks(), 0);
     }
@@ -223,7 +223,7 @@ private Q_SLOTS:
                                   false));
         m_login->setRefusing(true);
         QCOMPARE(test::runToEnd(writer().write(QStringLiteral("/dev/ttyACM0"))).error, QString());
-        QCOMPARE(test::returnCodeOf(writer()), QStringLiteral("0"));
+        QCOMPARE(test::returnCodeOf(m_wizard->state()), QStringLiteral("0"));
         QCOMPARE(m_login->requests().size(), 1);
     }
 

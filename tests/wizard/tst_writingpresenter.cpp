@@ -21,7 +21,7 @@ WriteOutcome avrdudeExited(int exitCode, AvrdudeResult result,
                            bool grantable = true) {
     WriteOutcome outcome;
     outcome.ending = WriteOutcome::Ending::AvrdudeExited;
-    outcome.exitCode = exitCode;
+    outcome.exitStatus = exitCode;
     outcome.avrdude = {result, cause};
     outcome.portGroup = group;
     outcome.portGrantable = grantable;
@@ -105,7 +105,7 @@ private Q_SLOTS:
 
         const bool succeeded = result == AvrdudeResult::Succeeded;
         QVERIFY(state().writeOutcome);
-        QCOMPARE(state().writeOutcome->exitCode, exitCode);
+        QCOMPARE(state().writeOutcome->exitStatus, std::optional<int>(exitCode));
         QCOMPARE(state().writeHeaderText, title);
         QCOMPARE(state().writeMessage, message);
         // Exactly one of the two buttons offers a way on.

@@ -33,7 +33,7 @@ Prepare writingPage(std::optional<int> exitCode, const QString &title, const QSt
         if (exitCode) {
             WriteOutcome exited;
             exited.ending = WriteOutcome::Ending::AvrdudeExited;
-            exited.exitCode = *exitCode;
+            exited.exitStatus = *exitCode;
             state.writeOutcome = exited;
         }
         state.writeHeaderText = title;

@@ -42,7 +42,7 @@ private:
     static WriteOutcome avrdudeExited(int exitCode) {
         WriteOutcome outcome;
         outcome.ending = WriteOutcome::Ending::AvrdudeExited;
-        outcome.exitCode = exitCode;
+        outcome.exitStatus = exitCode;
         return outcome;
     }
 

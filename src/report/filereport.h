@@ -1,0 +1,27 @@
+#pragma once
+
+#include "device/serialports.h"
+#include "write/writeoutcome.h"
+
+#include <QString>
+
+namespace pemora {
+
+// How a report tells the way a write ended: the title and message the front end showed, or its
+// own words for an ending it did not show, the hint, and the note the console printed about it,
+// which ends the report's log.
+struct ReportedEnding {
+    QString title;
+    QString message;
+    QString hint;
+    QString note;
+};
+
+// Files the report of a write that has ended, from the write's outcome, the port's identity as the
+// search for the device found it, and the ending as the front end told it, into the user's report
+// folder. Says on the console where it went, or why there is none: a report that cannot be written
+// changes nothing of the update. Returns the report's path, empty when none was written.
+QString fileReport(const WriteOutcome &outcome, const PortIdentity &portIdentity,
+                   const ReportedEnding &ending);
+
+} // namespace pemora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "device/avrdudeoutput.h"
+#include "write/writeoutcome.h"
+
+#include <QString>
+#include <optional>
+
+namespace pemora {
+
+// What the end of a write comes to for the user, in the wizard's words: the title and message of
+// the writing page, the hint below a failure, and the way offered (on after a success, back
+// otherwise); and the note on the console about how it ended, which also ends its report.
+struct WriteVerdict {
+    bool succeeded = false;
+    QString title;
+    QString message;
+    QString hint;
+    QString note;
+};
+
+// The verdict on a write that has ended; none for one stopped from outside, whose stopper tells
+// how it ended.
+std::optional<WriteVerdict> verdictFor(const WriteOutcome &outcome);
+
+// The hint below a failed write's texts for what caused the failure; empty for none. A port the
+// helper does not grant sends the user to the administrator; an unknown group is taken for the
+// usual one.
+QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable);
+
+} // namespace pemora
