@@ -6,8 +6,8 @@
 #include "pagevariants.h"
 #include "payload/staging.h"
 #include "portdetection.h"
+#include "wizardtexts.h"
 #include "write/firmwarewriter.h"
-#include "writingtexts.h"
 
 namespace pemora {
 
@@ -69,7 +69,7 @@ WizardFlow::~WizardFlow() {
 
 void WizardFlow::endTheWrite(const WriteOutcome &outcome) {
     if (outcome.ending == WriteOutcome::Ending::NoPort)
-        m_writer->noteInLog(writingtexts::noPortLog);
+        m_writer->noteInLog(texts::noPortLog);
     const QString note = m_writingPresenter.showOutcome(outcome);
     const std::optional<WriteInterruption> interruption = std::exchange(m_interruption, {});
     // A write left just as avrdude gave its verdict ends with the verdict.

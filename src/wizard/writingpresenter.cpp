@@ -2,8 +2,8 @@
 
 #include "common/console.h"
 #include "wizardflow.h"
+#include "wizardtexts.h"
 #include "write/firmwarewriter.h"
-#include "writingtexts.h"
 
 #include <utility>
 
@@ -19,7 +19,7 @@ constexpr double progressMarkStep = 0.01;
 const QString usualPortGroup = QStringLiteral("dialout");
 
 QString failureMessageFor(AvrdudeResult result) {
-    using namespace writingtexts;
+    using namespace texts;
     switch (result) {
     case AvrdudeResult::UsbConnectionLost:
         return usbConnectionLostMessage;
@@ -45,7 +45,7 @@ void sendBack(WizardState &state, const QString &title, const QString &message) 
 void WritingPresenter::showStarting() {
     m_wizard.update([](WizardState &state) {
         state.writeOutcome.reset();
-        state.writeHeaderText = writingtexts::writingTitle;
+        state.writeHeaderText = texts::writingTitle;
         state.writeHint.clear();
         state.nextEnabled = false;
         state.backEnabled = false;
@@ -55,7 +55,7 @@ void WritingPresenter::showStarting() {
 void WritingPresenter::showStartFailed() {
     // The message asks for "戻る", so it must be there to press.
     m_wizard.update([](WizardState &state) {
-        sendBack(state, writingtexts::errorTitle, writingtexts::couldNotStartMessage);
+        sendBack(state, texts::errorTitle, texts::couldNotStartMessage);
     });
 }
 
@@ -71,19 +71,18 @@ bool WritingPresenter::writingBegun() const {
 }
 
 void WritingPresenter::showNotRunnable() {
-    m_wizard.update([](WizardState &state) {
-        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
-    });
+    m_wizard.update(
+        [](WizardState &state) { sendBack(state, texts::errorTitle, texts::startOverMessage); });
 }
 
 void WritingPresenter::showAskingForPortAccess() {
     m_wizard.update(
-        [](WizardState &state) { state.writeMessage = writingtexts::authenticationDialogMessage; });
+        [](WizardState &state) { state.writeMessage = texts::authenticationDialogMessage; });
 }
 
 void WritingPresenter::showPortAccessAnswered() {
     m_wizard.update([](WizardState &state) {
-        if (state.writeMessage == writingtexts::authenticationDialogMessage)
+        if (state.writeMessage == texts::authenticationDialogMessage)
             state.writeMessage.clear();
     });
 }
@@ -122,18 +121,17 @@ void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
 void WritingPresenter::showWaitingForDevice(const SyncAttempt &attempt) {
     m_waitingShown = true;
     m_wizard.update([&attempt](WizardState &state) {
-        state.writeMessage =
-            writingtexts::waitingForDeviceMessage.arg(attempt.number).arg(attempt.of);
+        state.writeMessage = texts::waitingForDeviceMessage.arg(attempt.number).arg(attempt.of);
         state.backEnabled = true;
     });
 }
 
 QString WritingPresenter::statusLine() const {
-    return (m_verifying ? writingtexts::verifyingMessage : writingtexts::writingMessage) + m_dots;
+    return (m_verifying ? texts::verifyingMessage : texts::writingMessage) + m_dots;
 }
 
 QString WritingPresenter::showOutcome(const WriteOutcome &outcome) {
-    using namespace writingtexts;
+    using namespace texts;
     using Ending = WriteOutcome::Ending;
     m_wizard.update([](WizardState &state) { state.writePhase = WritePhase::None; });
     switch (outcome.ending) {
@@ -174,13 +172,13 @@ QString WritingPresenter::showVerdict(const WriteOutcome &outcome) {
     m_wizard.update([&](WizardState &state) {
         state.writeOutcome = outcome;
         if (succeeded) {
-            state.writeHeaderText = writingtexts::doneTitle;
-            state.writeMessage = writingtexts::doneMessage;
+            state.writeHeaderText = texts::doneTitle;
+            state.writeMessage = texts::doneMessage;
             state.nextEnabled = true;
             return;
         }
         state.writeHint = hint;
-        sendBack(state, writingtexts::failedTitle, failureMessageFor(outcome.avrdude.result));
+        sendBack(state, texts::failedTitle, failureMessageFor(outcome.avrdude.result));
     });
     if (!hint.isEmpty())
         debugLine(QStringLiteral("Hint: ") + hint);
@@ -197,16 +195,16 @@ QString WritingPresenter::hintFor(FailureCause cause, const QString &portGroup,
     switch (cause) {
     case FailureCause::PortPermissionDenied:
         if (portGroup.isEmpty())
-            return writingtexts::permissionHint.arg(usualPortGroup);
+            return texts::permissionHint.arg(usualPortGroup);
         if (!portGrantable)
-            return writingtexts::administratorPortPermissionHint;
-        return writingtexts::permissionHint.arg(portGroup);
+            return texts::administratorPortPermissionHint;
+        return texts::permissionHint.arg(portGroup);
     case FailureCause::PortBusy:
-        return writingtexts::busyHint;
+        return texts::busyHint;
     case FailureCause::PortMissing:
-        return writingtexts::missingHint;
+        return texts::missingHint;
     case FailureCause::VerificationMismatch:
-        return writingtexts::verificationHint;
+        return texts::verificationHint;
     case FailureCause::None:
         break;
     }

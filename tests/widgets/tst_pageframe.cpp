@@ -11,7 +11,7 @@ class TestPageFrame : public QObject {
 
 private Q_SLOTS:
     void ringWithoutRatioIsIndeterminate() {
-        PageFrame page(PageFrame::Content::Natural, QString());
+        PageFrame page(PageFrame::Content::Natural, {.ringLabel = QStringLiteral("STEP\n%1")});
         page.setHeader({std::nullopt, QStringLiteral("6"), QStringLiteral("完了")});
         QWidget *ring = page.findChild<QWidget *>("indicator");
         QVERIFY(ring->property("indeterminate").toBool());
