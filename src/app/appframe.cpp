@@ -3,6 +3,7 @@
 #include "widgets/picturearea.h"
 #include "widgets/theme.h"
 #include "wizard/pages/wizardview.h"
+#include "wizard/wizardtexts.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -35,7 +36,7 @@ QWidget *topBar(QWidget *parent) {
     bar->setAttribute(Qt::WA_StyledBackground);
 
     auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.svg"), logoBoxHeight,
-                                 QStringLiteral("Pemora01"), bar);
+                                 texts::logoName, bar);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedWidth(logoBoxWidth);
 

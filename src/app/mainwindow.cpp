@@ -6,6 +6,7 @@
 #include "wizard/pages/wizardview.h"
 #include "wizard/wizardflow.h"
 #include "wizard/wizardstate.h"
+#include "wizard/wizardtexts.h"
 #include "write/firmwarewriter.h"
 
 #include <QCloseEvent>
@@ -96,14 +97,13 @@ void MainWindow::askWhetherToQuitTheWrite() {
     question->setObjectName(QStringLiteral("quitQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setIcon(QMessageBox::Warning);
-    question->setWindowTitle(QStringLiteral("ファームウェアを書き込んでいます"));
-    question->setText(QStringLiteral("ファームウェアを書き込んでいます"));
-    question->setInformativeText(QStringLiteral(
-        "書き込みの途中で終了すると、Pemora01が正しく動かなくなることがあります。終了しますか？"));
+    question->setWindowTitle(texts::quitQuestionTitle);
+    question->setText(texts::quitQuestionTitle);
+    question->setInformativeText(texts::quitQuestionWarning);
     QPushButton *keepWriting =
-        question->addButton(QStringLiteral("書き込みを続ける"), QMessageBox::RejectRole);
+        question->addButton(texts::keepWritingButton, QMessageBox::RejectRole);
     keepWriting->setObjectName(QStringLiteral("keepWritingButton"));
-    QPushButton *quit = question->addButton(QStringLiteral("終了する"), QMessageBox::AcceptRole);
+    QPushButton *quit = question->addButton(texts::quitButton, QMessageBox::AcceptRole);
     quit->setObjectName(QStringLiteral("quitButton"));
     question->setDefaultButton(keepWriting);
     question->setEscapeButton(keepWriting);

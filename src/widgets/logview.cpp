@@ -14,7 +14,6 @@ LogView::LogView(QWidget *parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);
     setObjectName(QStringLiteral("logView"));
-    setAccessibleName(QStringLiteral("詳細ログ"));
     setStyleSheet(QStringLiteral("QPlainTextEdit#logView { border: 1px solid %1;"
                                  " border-radius: 4px; padding: 6px; background: %2; }")
                       .arg(theme::css(theme::border), theme::css(theme::surface)));

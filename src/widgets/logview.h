@@ -6,8 +6,9 @@ namespace pemora {
 
 class LogText;
 
-// The read-only, selectable log box. Refreshing it from a log that only grew appends just the
-// new tail, so the cost follows the new text, and the user's selection and scroll position stay.
+// The read-only, selectable log box; its owner names it for screen readers. Refreshing it from a
+// log that only grew appends just the new tail, so the cost follows the new text, and the user's
+// selection and scroll position stay.
 class LogView : public QPlainTextEdit {
     Q_OBJECT
 

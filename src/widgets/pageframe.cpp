@@ -76,8 +76,9 @@ class PageFrame::Heading : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Heading(QWidget *parent)
-        : QWidget(parent), m_ring(new ProgressRing(this)), m_title(new QLabel(this)) {
+    Heading(const PageFrameTexts &texts, QWidget *parent)
+        : QWidget(parent), m_ringLabel(texts.ringLabel), m_name(texts.headingName),
+          m_ring(new ProgressRing(this)), m_title(new QLabel(this)) {
         static const bool factoryInstalled = [] {
             QAccessible::installFactory(headingFactory);
             return true;
@@ -86,6 +87,7 @@ public:
         setObjectName(QStringLiteral("contentHeader"));
         // In the tab chain, so that Shift+Tab leads back to where the page begins.
         setFocusPolicy(Qt::TabFocus);
+        m_ring->setAccessibleName(texts.ringName);
         QFont titleFont = m_title->font();
         titleFont.setPixelSize(titlePixelSize);
         titleFont.setWeight(QFont::Bold);
@@ -105,9 +107,9 @@ public:
 
     void setHeader(const PageHeader &header) {
         m_ring->setRatio(header.ringRatio);
-        m_ring->setStepNumber(header.stepNumber);
+        m_ring->setLabel(m_ringLabel.arg(header.stepNumber));
         m_title->setText(header.title);
-        const QString name = QStringLiteral("STEP %1 %2").arg(header.stepNumber, header.title);
+        const QString name = m_name.arg(header.stepNumber, header.title);
         if (accessibleName() != name)
             setAccessibleName(name);
     }
@@ -126,12 +128,14 @@ protected:
     }
 
 private:
+    QString m_ringLabel;
+    QString m_name;
     ProgressRing *m_ring;
     QLabel *m_title;
 };
 
-PageFrame::PageFrame(Content content, const QString &contentName, QWidget *parent)
-    : QWidget(parent), m_heading(new Heading(this)), m_announcer(new Announcer(this)) {
+PageFrame::PageFrame(Content content, const PageFrameTexts &texts, QWidget *parent)
+    : QWidget(parent), m_heading(new Heading(texts, this)), m_announcer(new Announcer(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 8);
     layout->setSpacing(16);
@@ -147,7 +151,7 @@ PageFrame::PageFrame(Content content, const QString &contentName, QWidget *paren
     if (content == Content::Scrolling) {
         m_scrollArea = new QScrollArea(this);
         m_scrollArea->setObjectName(QStringLiteral("contentArea"));
-        m_scrollArea->setAccessibleName(contentName);
+        m_scrollArea->setAccessibleName(texts.contentName);
         // A stop for the keyboard only while there is something to scroll, so that a short page
         // has no stop that would only repeat it.
         const Qt::FocusPolicy scrollingFocus = m_scrollArea->focusPolicy();

@@ -23,21 +23,33 @@ struct PageHeader {
     friend bool operator==(const PageHeader &, const PageHeader &) = default;
 };
 
+// The words of a frame, which its owner chooses.
+struct PageFrameTexts {
+    // The label inside the ring; %1 is the header's step number.
+    QString ringLabel;
+    // What a screen reader calls the ring.
+    QString ringName;
+    // What a screen reader calls the header: %1 is the step number, %2 the title.
+    QString headingName;
+    // What a screen reader calls the scrolling content area, which the keyboard reaches only
+    // while it has something to scroll.
+    QString contentName;
+};
+
 // The frame a page of steps is drawn in: the header on top (the progress ring with the step
 // number, and the title), the page's own content below it. The content either scrolls inside an
 // area of limited height or follows the header at its natural height.
 //
-// The header is the page's heading for the keyboard and for screen readers: named "STEP <number>
-// <title>", described by the page's text, so that arriving on it reads out the whole page.
+// The header is the page's heading for the keyboard and for screen readers: named by the step
+// number and the title, described by the page's text, so that arriving on it reads out the whole
+// page.
 class PageFrame : public QWidget {
     Q_OBJECT
 
 public:
     enum class Content { Scrolling, Natural };
 
-    // contentName is what a screen reader calls the scrolling content area, which the keyboard
-    // reaches only while it has something to scroll.
-    PageFrame(Content content, const QString &contentName, QWidget *parent = nullptr);
+    PageFrame(Content content, const PageFrameTexts &texts, QWidget *parent = nullptr);
 
     void setHeader(const PageHeader &header);
 

@@ -19,7 +19,6 @@ constexpr int labelPixelSize = 18;
 ProgressRing::ProgressRing(QWidget *parent) : QWidget(parent), m_label(new QLabel(this)) {
     setObjectName(QStringLiteral("indicator"));
     setFixedSize(ringSize, ringSize);
-    setAccessibleName(QStringLiteral("Linear progress indicator"));
 
     QFont labelFont = m_label->font();
     labelFont.setPixelSize(labelPixelSize);
@@ -45,8 +44,8 @@ void ProgressRing::setRatio(std::optional<double> ratio) {
     update();
 }
 
-void ProgressRing::setStepNumber(const QString &number) {
-    m_label->setText(QStringLiteral("STEP\n") + number);
+void ProgressRing::setLabel(const QString &text) {
+    m_label->setText(text);
 }
 
 double ProgressRing::drawnFraction() const {

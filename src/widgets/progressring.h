@@ -8,9 +8,9 @@ class QLabel;
 
 namespace pemora {
 
-// A circular progress ring with "STEP" over a step number in its middle. The arc starts at the
-// top and runs clockwise over the share given, clamped to 0 to 1; no share at all turns it into a
-// rotating arc.
+// A circular progress ring with a short label in its middle. The arc starts at the top and runs
+// clockwise over the share given, clamped to 0 to 1; no share at all turns it into a rotating
+// arc.
 class ProgressRing : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double drawnFraction READ drawnFraction)
@@ -20,7 +20,7 @@ public:
     explicit ProgressRing(QWidget *parent = nullptr);
 
     void setRatio(std::optional<double> ratio);
-    void setStepNumber(const QString &number);
+    void setLabel(const QString &text);
 
     // The clamped share the arc covers; 0 while rotating.
     double drawnFraction() const;

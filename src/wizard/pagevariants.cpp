@@ -1,8 +1,8 @@
 #include "pagevariants.h"
 
 #include "wizardstate.h"
+#include "wizardtexts.h"
 #include "write/firmwarewriter.h"
-#include "writingtexts.h"
 
 namespace pemora {
 
@@ -24,11 +24,11 @@ bool showsFailure(const WizardState &state) {
 } // namespace
 
 QString writingPageTitle(const WizardState &state) {
-    return showsFailure(state) ? writingtexts::failureTitle : state.writeHeaderText;
+    return showsFailure(state) ? texts::failureTitle : state.writeHeaderText;
 }
 
 QString writingPageResult(const WizardState &state) {
-    return showsFailure(state) ? writingtexts::failureResult : state.writeMessage;
+    return showsFailure(state) ? texts::failureResult : state.writeMessage;
 }
 
 } // namespace pemora

@@ -6,17 +6,11 @@
 #include "device/serialports.h"
 #include "deviceportsearch.h"
 #include "wizardflow.h"
+#include "wizardtexts.h"
 
 namespace pemora {
 
 namespace {
-
-const QString noticeOpening = QStringLiteral("シリアルポートを確認できませんでした。");
-const QString missingLibrary = QStringLiteral(
-    "libserialport が見つかりません（libserialport0 パッケージをインストールしてください）。");
-const QString unusableLibrary = QStringLiteral("libserialport を読み込めませんでした（%1）。");
-const QString listingFailed = QStringLiteral("ポートの一覧を取得できませんでした（%1）。");
-const QString probingFailed = QStringLiteral("ポート %1 を調べられませんでした（%2）。");
 
 // What the page says about the error being handled now. probedPort is empty while listing.
 QString noticeForCurrentError(const QString &probedPort) {
@@ -25,15 +19,16 @@ QString noticeForCurrentError(const QString &probedPort) {
         throw;
     } catch (const LibraryLoadError &error) {
         if (error.reason() == LibraryLoadError::Reason::NotFound)
-            return noticeOpening + missingLibrary;
-        return noticeOpening + unusableLibrary.arg(error.loaderMessage());
+            return texts::portNoticeOpening + texts::missingLibraryNotice;
+        return texts::portNoticeOpening + texts::unusableLibraryNotice.arg(error.loaderMessage());
     } catch (const PortError &error) {
         detail = error.libraryMessage();
     } catch (const std::exception &error) {
         detail = QString::fromUtf8(error.what());
     }
-    return noticeOpening + (probedPort.isEmpty() ? listingFailed.arg(detail)
-                                                 : probingFailed.arg(probedPort, detail));
+    return texts::portNoticeOpening + (probedPort.isEmpty()
+                                           ? texts::listingFailedNotice.arg(detail)
+                                           : texts::probingFailedNotice.arg(probedPort, detail));
 }
 
 // Runs one access to the ports. When it fails, the page says why before the error ends the press.

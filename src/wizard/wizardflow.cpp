@@ -7,8 +7,8 @@
 #include "payload/staging.h"
 #include "portdetection.h"
 #include "report/filereport.h"
+#include "wizardtexts.h"
 #include "write/firmwarewriter.h"
-#include "writingtexts.h"
 
 namespace pemora {
 
@@ -25,7 +25,7 @@ WizardFlow::WizardFlow(QObject *parent)
 
 // The writer's progress and verdict, shown on the writing page as the write goes.
 void WizardFlow::connectWriter() {
-    m_writer->setNoPortLogLine(writingtexts::noPortLog);
+    m_writer->setNoPortLogLine(texts::noPortLog);
     connect(m_writer, &FirmwareWriter::started, this, [this] {
         m_interruption.reset();
         m_writingPresenter.beginWrite();

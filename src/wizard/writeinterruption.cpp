@@ -1,6 +1,6 @@
 #include "writeinterruption.h"
 
-#include "writingtexts.h"
+#include "wizardtexts.h"
 
 namespace pemora {
 
@@ -12,18 +12,18 @@ const QString notCompletelyWrittenNote =
                    "the Pemora01 again.");
 
 ReportedEnding beforeWriting(const QString &message, const QString &noteOpening) {
-    return {writingtexts::stoppedTitle, message, {}, noteOpening + nothingWrittenNote};
+    return {texts::stoppedTitle, message, {}, noteOpening + nothingWrittenNote};
 }
 
 ReportedEnding duringWriting(const QString &message, const QString &noteOpening) {
-    return {writingtexts::interruptedTitle, message, {}, noteOpening + notCompletelyWrittenNote};
+    return {texts::interruptedTitle, message, {}, noteOpening + notCompletelyWrittenNote};
 }
 
 } // namespace
 
 ReportedEnding endingOf(const WriteInterruption &interruption) {
     using Way = WriteInterruption::Way;
-    using namespace writingtexts;
+    using namespace texts;
     const QString &name = interruption.signalName;
     switch (interruption.way) {
     case Way::BackButton:

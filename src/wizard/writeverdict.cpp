@@ -1,6 +1,6 @@
 #include "writeverdict.h"
 
-#include "writingtexts.h"
+#include "wizardtexts.h"
 
 namespace pemora {
 
@@ -10,7 +10,7 @@ namespace {
 const QString usualPortGroup = QStringLiteral("dialout");
 
 QString failureMessageFor(AvrdudeResult result) {
-    using namespace writingtexts;
+    using namespace texts;
     switch (result) {
     case AvrdudeResult::UsbConnectionLost:
         return usbConnectionLostMessage;
@@ -27,7 +27,7 @@ QString failureMessageFor(AvrdudeResult result) {
 
 // avrdude's own verdict, from its exit status and its output.
 WriteVerdict avrdudeVerdictFor(const WriteOutcome &outcome) {
-    using namespace writingtexts;
+    using namespace texts;
     if (outcome.avrdude.result == AvrdudeResult::Succeeded)
         return {true, doneTitle, doneMessage, {}, QStringLiteral("Upload firmware. Done.")};
     return {false, failedTitle, failureMessageFor(outcome.avrdude.result),
@@ -39,7 +39,7 @@ WriteVerdict avrdudeVerdictFor(const WriteOutcome &outcome) {
 } // namespace
 
 std::optional<WriteVerdict> verdictFor(const WriteOutcome &outcome) {
-    using namespace writingtexts;
+    using namespace texts;
     using Ending = WriteOutcome::Ending;
     switch (outcome.ending) {
     case Ending::AvrdudeExited:
@@ -63,16 +63,16 @@ QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable
     switch (cause) {
     case FailureCause::PortPermissionDenied:
         if (portGroup.isEmpty())
-            return writingtexts::permissionHint.arg(usualPortGroup);
+            return texts::permissionHint.arg(usualPortGroup);
         if (!portGrantable)
-            return writingtexts::administratorPortPermissionHint;
-        return writingtexts::permissionHint.arg(portGroup);
+            return texts::administratorPortPermissionHint;
+        return texts::permissionHint.arg(portGroup);
     case FailureCause::PortBusy:
-        return writingtexts::busyHint;
+        return texts::busyHint;
     case FailureCause::PortMissing:
-        return writingtexts::missingHint;
+        return texts::missingHint;
     case FailureCause::VerificationMismatch:
-        return writingtexts::verificationHint;
+        return texts::verificationHint;
     case FailureCause::None:
         break;
     }

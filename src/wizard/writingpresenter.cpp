@@ -2,9 +2,9 @@
 
 #include "common/console.h"
 #include "wizardstore.h"
+#include "wizardtexts.h"
 #include "write/writeoutcome.h"
 #include "writeverdict.h"
-#include "writingtexts.h"
 
 #include <utility>
 
@@ -27,7 +27,7 @@ void sendBack(WizardState &state, const QString &title, const QString &message) 
 void WritingPresenter::showStarting() {
     m_store.update([](WizardState &state) {
         state.writeOutcome.reset();
-        state.writeHeaderText = writingtexts::writingTitle;
+        state.writeHeaderText = texts::writingTitle;
         state.writeHint.clear();
         state.nextEnabled = false;
         state.backEnabled = false;
@@ -37,7 +37,7 @@ void WritingPresenter::showStarting() {
 void WritingPresenter::showStartFailed() {
     // The message asks for "戻る", so it must be there to press.
     m_store.update([](WizardState &state) {
-        sendBack(state, writingtexts::errorTitle, writingtexts::couldNotStartMessage);
+        sendBack(state, texts::errorTitle, texts::couldNotStartMessage);
     });
 }
 
@@ -53,19 +53,18 @@ bool WritingPresenter::writingBegun() const {
 }
 
 void WritingPresenter::showNotRunnable() {
-    m_store.update([](WizardState &state) {
-        sendBack(state, writingtexts::errorTitle, writingtexts::startOverMessage);
-    });
+    m_store.update(
+        [](WizardState &state) { sendBack(state, texts::errorTitle, texts::startOverMessage); });
 }
 
 void WritingPresenter::showAskingForPortAccess() {
     m_store.update(
-        [](WizardState &state) { state.writeMessage = writingtexts::authenticationDialogMessage; });
+        [](WizardState &state) { state.writeMessage = texts::authenticationDialogMessage; });
 }
 
 void WritingPresenter::showPortAccessAnswered() {
     m_store.update([](WizardState &state) {
-        if (state.writeMessage == writingtexts::authenticationDialogMessage)
+        if (state.writeMessage == texts::authenticationDialogMessage)
             state.writeMessage.clear();
     });
 }
@@ -104,14 +103,13 @@ void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
 void WritingPresenter::showWaitingForDevice(const SyncAttempt &attempt) {
     m_waitingShown = true;
     m_store.update([&attempt](WizardState &state) {
-        state.writeMessage =
-            writingtexts::waitingForDeviceMessage.arg(attempt.number).arg(attempt.of);
+        state.writeMessage = texts::waitingForDeviceMessage.arg(attempt.number).arg(attempt.of);
         state.backEnabled = true;
     });
 }
 
 QString WritingPresenter::statusLine() const {
-    return (m_verifying ? writingtexts::verifyingMessage : writingtexts::writingMessage) + m_dots;
+    return (m_verifying ? texts::verifyingMessage : texts::writingMessage) + m_dots;
 }
 
 QString WritingPresenter::showOutcome(const WriteOutcome &outcome) {

@@ -11,7 +11,7 @@ struct WizardState;
 struct WriteOutcome;
 
 // Turns what the write learns into what the writing page shows: titles, status lines, the
-// progress ring, the buttons and the hint. The words themselves are in writingtexts.h.
+// progress ring, the buttons and the hint. The words themselves are in wizardtexts.h.
 class WritingPresenter {
 public:
     explicit WritingPresenter(WizardStore &store) : m_store(store) {}

@@ -11,7 +11,9 @@ class TestPageFrame : public QObject {
 
 private Q_SLOTS:
     void ringWithoutRatioIsIndeterminate() {
-        PageFrame page(PageFrame::Content::Natural, QString());
+        const PageFrameTexts texts{QStringLiteral("STEP\n%1"), QStringLiteral("ring"),
+                                   QStringLiteral("STEP %1 %2"), QStringLiteral("content")};
+        PageFrame page(PageFrame::Content::Natural, texts);
         page.setHeader({std::nullopt, QStringLiteral("6"), QStringLiteral("完了")});
         QWidget *ring = page.findChild<QWidget *>("indicator");
         QVERIFY(ring->property("indeterminate").toBool());

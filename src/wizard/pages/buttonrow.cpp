@@ -1,14 +1,16 @@
 #include "buttonrow.h"
 
+#include "wizard/wizardtexts.h"
+
 #include <QHBoxLayout>
 
 namespace pemora {
 
 ButtonRow::ButtonRow(QWidget *parent)
     : QWidget(parent), m_layout(new QHBoxLayout(this)),
-      m_back(new StepButton(QStringLiteral("戻る"), StepButton::Look::Outlined, this)),
-      m_next(new StepButton(QStringLiteral("次へ"), StepButton::Look::Filled, this)),
-      m_finish(new StepButton(QStringLiteral("終了"), StepButton::Look::Filled, this)) {
+      m_back(new StepButton(texts::backButton, StepButton::Look::Outlined, this)),
+      m_next(new StepButton(texts::nextButton, StepButton::Look::Filled, this)),
+      m_finish(new StepButton(texts::finishButton, StepButton::Look::Filled, this)) {
     m_back->setObjectName(QStringLiteral("backButton"));
     m_next->setObjectName(QStringLiteral("nextButton"));
     m_finish->setObjectName(QStringLiteral("finishButton"));

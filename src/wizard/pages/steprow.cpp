@@ -2,7 +2,7 @@
 
 #include "widgets/stepmarker.h"
 #include "widgets/theme.h"
-#include "wizard/spokentexts.h"
+#include "wizard/wizardtexts.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
@@ -41,8 +41,8 @@ QAccessibleInterface *stepRowFactory(const QString &className, QObject *object) 
 
 QString progressWord(qint64 index, qint64 current) {
     if (index < current)
-        return spokentexts::stepDone;
-    return index == current ? spokentexts::stepCurrent : spokentexts::stepToCome;
+        return texts::stepDone;
+    return index == current ? texts::stepCurrent : texts::stepToCome;
 }
 
 } // namespace
@@ -67,7 +67,7 @@ public:
     void setCurrentStep(Step step) {
         const qint64 current = stepIndex(step);
         m_marker->setActive(current >= m_index);
-        const QString name = spokentexts::stepInRow.arg(m_title, progressWord(m_index, current));
+        const QString name = texts::stepInRow.arg(m_title, progressWord(m_index, current));
         if (accessibleName() != name)
             setAccessibleName(name);
     }
@@ -85,7 +85,7 @@ StepRow::StepRow(QWidget *parent) : QWidget(parent) {
     }();
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("stepRow"));
-    setAccessibleName(spokentexts::stepRow);
+    setAccessibleName(texts::stepRowName);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(rowSpacing);

@@ -2,6 +2,7 @@
 
 #include "buttonrow.h"
 #include "common/appexit.h"
+#include "wizard/wizardtexts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ namespace pemora {
 
 UnsupportedVersionDialog::UnsupportedVersionDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("unsupportedVersionDialog"));
-    setWindowTitle(QStringLiteral("非対応のファームウェアバージョンです。"));
+    setWindowTitle(texts::unsupportedVersionTitle);
     setWindowModality(Qt::ApplicationModal);
     // No close button in the title bar: "OK" is the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -22,9 +23,9 @@ UnsupportedVersionDialog::UnsupportedVersionDialog(QWidget *parent) : QDialog(pa
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::Bold);
     title->setFont(titleFont);
-    auto *message = new QLabel(QStringLiteral("アプリケーションを終了します。"), this);
+    auto *message = new QLabel(texts::applicationEnds, this);
 
-    auto *ok = new StepButton(QStringLiteral("OK"), StepButton::Look::Text, this);
+    auto *ok = new StepButton(texts::okButton, StepButton::Look::Text, this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [] { endApplication(0); });

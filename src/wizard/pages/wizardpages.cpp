@@ -9,9 +9,8 @@
 #include "widgets/theme.h"
 #include "widgets/toggleswitch.h"
 #include "wizard/pagevariants.h"
-#include "wizard/spokentexts.h"
 #include "wizard/wizardflow.h"
-#include "wizard/writingtexts.h"
+#include "wizard/wizardtexts.h"
 #include "write/firmwarewriter.h"
 
 #include <QHBoxLayout>
@@ -64,6 +63,10 @@ QString spokenStatus(QString line) {
     return line;
 }
 
+PageFrameTexts frameTexts() {
+    return {texts::ringLabel, texts::ringName, texts::headingName, texts::pageContentName};
+}
+
 PageHeader headerOf(const WizardState &state, Step step, const QString &title) {
     return {state.progressRatio, pageNumber(step), title};
 }
@@ -71,20 +74,14 @@ PageHeader headerOf(const WizardState &state, Step step, const QString &title) {
 class IntroPage : public WizardPage {
 public:
     explicit IntroPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
-        addContent(new FittedText(
-            QStringLiteral("Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするた"
-                           "めのアプリケーションです。\nPemora01とPCをUSBケーブルで接続し、Pemora0"
-                           "1のファームウェアを最新のバージョンにアップデートできます。\n手順に従"
-                           "って進めてください。"),
-            introPixelSize, this));
-        addContent(new PictureArea(
-            QStringLiteral(":/assets/images/STEP1.svg"), 200,
-            QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図"), this));
+        addContent(new FittedText(texts::introductionText, introPixelSize, this));
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP1.svg"), 200,
+                                   texts::introductionPicture, this));
     }
 
     void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
-        setHeader(headerOf(state, Step::Introduction, QStringLiteral("はじめに")));
+        setHeader(headerOf(state, Step::Introduction, texts::introductionTitle));
     }
 };
 
@@ -113,38 +110,30 @@ private:
 class PreparationPage : public PortPage {
 public:
     explicit PreparationPage(QWidget *parent)
-        : PortPage(Step::Preparation, QStringLiteral("準備"), parent) {
-        addContent(
-            pageText(QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。"), this));
+        : PortPage(Step::Preparation, texts::preparationTitle, parent) {
+        addContent(pageText(texts::switchOnInstruction, this));
         addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.svg"), 150,
-                                   QStringLiteral("ツルを開いて電源を入れたPemora01"), this));
-        addContent(pageText(QStringLiteral("2. PCにUSBケーブルを接続してください。\n（"
-                                           "Pemora01にはまだUSBケーブルを接続しないでく"
-                                           "ださい）"),
-                            this));
-        addContent(new PictureArea(
-            QStringLiteral(":/assets/images/STEP2-2.svg"), 150,
-            QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"), this));
-        addContent(pageText(QStringLiteral("3. 準備が完了したら「次へ」を押してください。"), this));
+                                   texts::switchedOnPicture, this));
+        addContent(pageText(texts::plugIntoComputerInstruction, this));
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-2.svg"), 150,
+                                   texts::pluggedIntoComputerPicture, this));
+        addContent(pageText(texts::preparationDoneInstruction, this));
     }
 };
 
 class ConnectionPage : public PortPage {
 public:
     explicit ConnectionPage(QWidget *parent)
-        : PortPage(Step::Connection, QStringLiteral("接続"), parent),
-          m_looking(pageText(QStringLiteral("Pemora01を探しています。しばらくお待ちください。"),
-                             this, true)) {
+        : PortPage(Step::Connection, texts::connectionTitle, parent),
+          m_looking(pageText(texts::lookingForDevice, this, true)) {
         // On top, beside the notice: the buttons are waiting, and this says for what.
         m_looking->setObjectName(QStringLiteral("lookingForDevice"));
         m_looking->hide();
         addContent(m_looking);
-        addContent(pageText(
-            QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"), this));
-        addContent(new PictureArea(
-            QStringLiteral(":/assets/images/STEP3_mac.svg"), 300,
-            QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"), this));
-        addContent(pageText(QStringLiteral("2. 接続が完了したら「次へ」を押してください。"), this));
+        addContent(pageText(texts::plugIntoDeviceInstruction, this));
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP3_mac.svg"), 300,
+                                   texts::plugIntoDevicePicture, this));
+        addContent(pageText(texts::connectionDoneInstruction, this));
     }
 
     void refresh(const WizardFlow &wizard) override {
@@ -163,10 +152,7 @@ public:
           m_notice(advisoryText(QStringLiteral("portNotice"), this)),
           m_result(pageText({}, this, true)), m_advice(pageText({}, this)),
           // Another way than the line above it, not a further step.
-          m_replugAdvice(pageText(QStringLiteral("または、Pemora01に接続したUSBケーブルを一度抜い"
-                                                 "て、もう一度接続してください。自動的に検出しま"
-                                                 "す。"),
-                                  this)) {
+          m_replugAdvice(pageText(texts::replugAdvice, this)) {
         m_result->setObjectName(QStringLiteral("detectionResult"));
         m_advice->setObjectName(QStringLiteral("detectionAdvice"));
         m_replugAdvice->setObjectName(QStringLiteral("replugAdvice"));
@@ -183,14 +169,9 @@ public:
         const bool found =
             detectionVariant(state.portsBefore, state.portsAfter) == DetectionVariant::Success;
         setHeader(headerOf(state, Step::Detection,
-                           found ? QStringLiteral("検出成功") : QStringLiteral("検出失敗")));
-        m_result->setText(found ? QStringLiteral("Pemora01を検出できました。")
-                                : QStringLiteral("Pemora01を検出できませんでした。"));
-        m_advice->setText(found ? QStringLiteral("アップデートを開始します。「次へ」を押してくだ"
-                                                 "さい。\n通常、10秒程度で終了します。")
-                                : writingtexts::deviceChecks +
-                                      QStringLiteral("上記の項目を確認したら「戻る」ボタンを押し"
-                                                     "て再度デバイスを検出してください。"));
+                           found ? texts::detectionSuccessTitle : texts::detectionFailureTitle));
+        m_result->setText(found ? texts::deviceFound : texts::deviceNotFound);
+        m_advice->setText(found ? texts::updateStartAdvice : texts::detectAgainAdvice);
         m_replugAdvice->setVisible(!found && state.deviceSearch == DeviceSearch::Watching);
         showAdvisory(m_notice, state.portNotice);
     }
@@ -213,10 +194,9 @@ public:
         m_line->setWordWrap(true);
         // The path is there to be copied into a message to support.
         m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto *open =
-            new StepButton(writingtexts::openReportFolder, StepButton::Look::Outlined, this);
+        auto *open = new StepButton(texts::openReportFolder, StepButton::Look::Outlined, this);
         open->setObjectName(QStringLiteral("openReportFolder"));
-        open->setAccessibleName(writingtexts::openReportFolderName);
+        open->setAccessibleName(texts::openReportFolderName);
         QObject::connect(open, &QPushButton::clicked, page, &WizardPage::reportFolderRequested);
 
         auto *layout = new QHBoxLayout(this);
@@ -227,7 +207,7 @@ public:
 
     void refresh(const WizardState &state) {
         setVisible(state.showDetails && !state.reportPath.isEmpty());
-        const QString line = writingtexts::reportLine.arg(withHomeAsTilde(state.reportPath));
+        const QString line = texts::reportLine.arg(withHomeAsTilde(state.reportPath));
         m_line->setText(line);
         m_line->setAccessibleName(line);
     }
@@ -243,7 +223,7 @@ public:
     DetailsPanel(int logHeight, WizardPage *page, QWidget *parent)
         : QWidget(parent), m_switch(new ToggleSwitch(this)), m_log(new LogView(this)),
           m_report(new ReportRow(page, this)) {
-        auto *label = new QLabel(writingtexts::detailsLabel, this);
+        auto *label = new QLabel(texts::detailsLabel, this);
         label->setBuddy(m_switch);
         m_switch->setAccessibleName(label->text());
         m_switch->setObjectName(QStringLiteral("detailsSwitch"));
@@ -259,6 +239,7 @@ public:
         logArea->setFixedHeight(logHeight);
         auto *logRow = new QHBoxLayout(logArea);
         logRow->setContentsMargins(0, 0, 0, 0);
+        m_log->setAccessibleName(texts::logName);
         // As wide as the page allows up to its full width, centred.
         m_log->setFixedHeight(logHeight);
         m_log->setMaximumWidth(logWidth);
@@ -301,9 +282,9 @@ public:
         m_message->setObjectName(QStringLiteral("writeMessage"));
         m_normal = makeVariant(QStringLiteral("writingNormal"), {m_message}, normalLogHeight);
 
-        QLabel *result = pageText(writingtexts::failureResult, this, true);
+        QLabel *result = pageText(texts::failureResult, this, true);
         result->setObjectName(QStringLiteral("failureResult"));
-        QLabel *advice = pageText(writingtexts::failureAdvice, this);
+        QLabel *advice = pageText(texts::failureAdvice, this);
         advice->setObjectName(QStringLiteral("failureAdvice"));
         m_failure =
             makeVariant(QStringLiteral("writingFailure"), {result, advice}, failureLogHeight);
@@ -353,18 +334,13 @@ private:
 class EndPage : public WizardPage {
 public:
     explicit EndPage(QWidget *parent) : WizardPage(Content::Natural, parent) {
-        addContent(
-            pageText(QStringLiteral("ファームウェアのアップデートが完了しました！"), this, true));
-        addContent(pageText(
-            QStringLiteral("「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除して"
-                           "ください。\n次回のアップデートの際は再度webサイトから最新のPemora01 "
-                           "Update Appをダウンロードしてください。"),
-            this));
+        addContent(pageText(texts::updateDone, this, true));
+        addContent(pageText(texts::afterUpdateAdvice, this));
     }
 
     void refresh(const WizardFlow &wizard) override {
         const WizardState &state = wizard.state();
-        setHeader(headerOf(state, Step::End, QStringLiteral("完了")));
+        setHeader(headerOf(state, Step::End, texts::endTitle));
     }
 };
 
@@ -389,7 +365,7 @@ WizardPage *pageFor(Step step, QWidget *parent) {
 } // namespace
 
 WizardPage::WizardPage(Content content, QWidget *parent)
-    : PageFrame(content, spokentexts::pageContent, parent) {}
+    : PageFrame(content, frameTexts(), parent) {}
 
 QList<WizardPage *> buildStepPages(QWidget *parent) {
     QList<WizardPage *> pages;

@@ -1,0 +1,251 @@
+#pragma once
+
+#include <QString>
+
+// The wizard's words: every text the program shows and every name it gives screen readers, by
+// the page or place they belong to. Nothing here but QString, so that a front end without
+// widgets can say the same.
+namespace pemora::texts {
+
+// ---- The program's window ----
+
+// The logo in the bar on top, as a screen reader names it.
+inline const QString logoName = QStringLiteral("Pemora01");
+
+// ---- The step row above the page ----
+
+// Each step's title in the row. The pages' own titles differ from the fourth step on.
+inline const QString introductionStep = QStringLiteral("はじめに");
+inline const QString preparationStep = QStringLiteral("準備");
+inline const QString connectionStep = QStringLiteral("接続");
+inline const QString detectionStep = QStringLiteral("検出");
+inline const QString writingStep = QStringLiteral("書き込み");
+inline const QString endStep = QStringLiteral("終了");
+
+// The row as a screen reader reads it, a list: each step by its title (%1) and how far the user
+// has come (%2).
+inline const QString stepRowName = QStringLiteral("手順");
+inline const QString stepInRow = QStringLiteral("%1、%2");
+inline const QString stepDone = QStringLiteral("完了");
+inline const QString stepCurrent = QStringLiteral("現在の手順");
+inline const QString stepToCome = QStringLiteral("これからの手順");
+
+// ---- The frame of every page ----
+
+// The label inside the header's progress ring: "STEP" over the page number (%1).
+inline const QString ringLabel = QStringLiteral("STEP\n%1");
+inline const QString ringName = QStringLiteral("Linear progress indicator");
+// The header as a screen reader names it: the page number (%1) and the page's title (%2).
+inline const QString headingName = QStringLiteral("STEP %1 %2");
+// The scrolling area that holds a page's content, on the pages where it is long enough to scroll.
+inline const QString pageContentName = QStringLiteral("ページの内容");
+
+// ---- The buttons under the page ----
+
+inline const QString backButton = QStringLiteral("戻る");
+inline const QString nextButton = QStringLiteral("次へ");
+inline const QString finishButton = QStringLiteral("終了");
+
+// ---- Page 1, introduction ----
+
+inline const QString introductionTitle = QStringLiteral("はじめに");
+inline const QString introductionText = QStringLiteral(
+    "Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするためのア"
+    "プリケーションです。\nPemora01とPCをUSBケーブルで接続し、Pemora01のファーム"
+    "ウェアを最新のバージョンにアップデートできます。\n手順に従って進めてください。");
+// The pictures' names say what they show, for those who cannot see them.
+inline const QString introductionPicture =
+    QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図");
+
+// ---- Page 2, preparation ----
+
+inline const QString preparationTitle = QStringLiteral("準備");
+inline const QString switchOnInstruction =
+    QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。");
+inline const QString switchedOnPicture = QStringLiteral("ツルを開いて電源を入れたPemora01");
+inline const QString plugIntoComputerInstruction =
+    QStringLiteral("2. PCにUSBケーブルを接続してください。\n（Pemora01にはまだUSBケーブルを接続し"
+                   "ないでください）");
+inline const QString pluggedIntoComputerPicture =
+    QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない");
+inline const QString preparationDoneInstruction =
+    QStringLiteral("3. 準備が完了したら「次へ」を押してください。");
+
+// ---- Page 3, connection ----
+
+inline const QString connectionTitle = QStringLiteral("接続");
+inline const QString plugIntoDeviceInstruction =
+    QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。");
+inline const QString plugIntoDevicePicture =
+    QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図");
+inline const QString connectionDoneInstruction =
+    QStringLiteral("2. 接続が完了したら「次へ」を押してください。");
+// While "次へ" keeps listing the ports until the device's appears.
+inline const QString lookingForDevice =
+    QStringLiteral("Pemora01を探しています。しばらくお待ちください。");
+
+// ---- Pages 2 to 4: the ports could not be listed ----
+
+// The notice opens with this, followed by one of the reasons below.
+inline const QString portNoticeOpening = QStringLiteral("シリアルポートを確認できませんでした。");
+inline const QString missingLibraryNotice = QStringLiteral(
+    "libserialport が見つかりません（libserialport0 パッケージをインストールしてください）。");
+// %1 is what the loader said.
+inline const QString unusableLibraryNotice =
+    QStringLiteral("libserialport を読み込めませんでした（%1）。");
+// %1 is what libserialport said.
+inline const QString listingFailedNotice =
+    QStringLiteral("ポートの一覧を取得できませんでした（%1）。");
+// %1 is the port's name, %2 what libserialport said.
+inline const QString probingFailedNotice =
+    QStringLiteral("ポート %1 を調べられませんでした（%2）。");
+
+// ---- Page 4, detection ----
+
+inline const QString detectionSuccessTitle = QStringLiteral("検出成功");
+inline const QString deviceFound = QStringLiteral("Pemora01を検出できました。");
+inline const QString updateStartAdvice = QStringLiteral(
+    "アップデートを開始します。「次へ」を押してください。\n通常、10秒程度で終了します。");
+
+inline const QString detectionFailureTitle = QStringLiteral("検出失敗");
+inline const QString deviceNotFound = QStringLiteral("Pemora01を検出できませんでした。");
+// The checks before trying again; the writing page's failure variant opens with them too.
+inline const QString deviceChecks =
+    QStringLiteral("• Pemora01の電源がオンになっていることを確認してください。(ツルが開いている) \n"
+                   "• USBケーブルがしっかり接続されていることを確認してください。\n\n");
+inline const QString detectAgainAdvice =
+    deviceChecks +
+    QStringLiteral("上記の項目を確認したら「戻る」ボタンを押して再度デバイスを検出してください。");
+// Another way than the advice above it, not a further step: the page watches the ports meanwhile.
+inline const QString replugAdvice = QStringLiteral(
+    "または、Pemora01に接続したUSBケーブルを一度抜いて、もう一度接続してください。自動的に検出し"
+    "ます。");
+
+// ---- Page 5, writing ----
+
+// Titles and status lines of the normal variant, set as the write goes.
+inline const QString writingTitle = QStringLiteral("書き込み中");
+inline const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
+// While avrdude tries to reach the device, before it writes anything: the try (%1) of how many
+// (%2), and that "戻る", enabled meanwhile, leaves the wait.
+inline const QString waitingForDeviceMessage =
+    QStringLiteral("デバイスの応答を待っています（%1/%2）\n「戻る」で中止できます。");
+// While the authentication dialog that asks for the port waits for the password.
+inline const QString authenticationDialogMessage =
+    QStringLiteral("認証ダイアログで管理者のパスワードを入力してください。");
+// While avrdude reads the flash back and compares it with the image.
+inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
+inline const QString doneTitle = QStringLiteral("書き込み完了");
+inline const QString doneMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
+inline const QString failedTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
+inline const QString errorTitle = QStringLiteral("エラーが発生しました");
+
+inline const QString startOverMessage =
+    QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
+// What the press that could not even start the write says; shorter than the others.
+inline const QString couldNotStartMessage =
+    QStringLiteral("戻るを押下しはじめからやり直してください。");
+inline const QString usbConnectionLostMessage = QStringLiteral(
+    "デバイスとのUSB接続が失われました。戻るボタンを押下しはじめからやり直してください。");
+inline const QString avrdudeTooOldMessage =
+    QStringLiteral("古いavrdudeのバージョンです。戻るボタンを押下しはじめからやり直してください。");
+inline const QString deviceNotAnsweringMessage =
+    QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
+
+// Where no folder the program may write to allows running programs (all mounted noexec).
+inline const QString noPlaceToRunProgramsMessage = QStringLiteral(
+    "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
+    "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
+
+// How a write ended that was left before avrdude's verdict, as its report tells it: the page does
+// not show these, as it has been left or the program ends. Before avrdude began to write the flash
+// the device is as it was; after, its firmware is incomplete.
+inline const QString stoppedTitle = QStringLiteral("書き込み中止");
+inline const QString interruptedTitle = QStringLiteral("書き込み中断");
+inline const QString nothingWritten =
+    QStringLiteral("まだ何も書き込んでいないため、Pemora01のファームウェアは元のままです。");
+inline const QString notCompletelyWritten =
+    QStringLiteral("ファームウェアが最後まで書き込まれていないため、Pemora01が正しく動かないこと"
+                   "があります。もう一度アップデートしてください。");
+inline const QString backDuringTheWaitMessage =
+    QStringLiteral("デバイスの応答を待っている間に「戻る」で中止しました。") + nothingWritten;
+inline const QString quitBeforeWritingMessage =
+    QStringLiteral("書き込みを始める前にアプリケーションを終了しました。") + nothingWritten;
+inline const QString quitDuringWritingMessage =
+    QStringLiteral("書き込みの途中でアプリケーションを終了しました。") + notCompletelyWritten;
+// %1 is the signal's name, as "SIGTERM".
+inline const QString signalBeforeWritingMessage =
+    QStringLiteral("書き込みを始める前に、終了の要求（%1）を受けて終了しました。") + nothingWritten;
+inline const QString signalDuringWritingMessage =
+    QStringLiteral("書き込みの途中で、終了の要求（%1）を受けて終了しました。") +
+    notCompletelyWritten;
+
+// The log's text when no port was found to write to.
+inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
+
+// The failure variant, shown once avrdude has exited with anything but 0.
+inline const QString failureTitle = QStringLiteral("書き込み失敗");
+inline const QString failureResult = QStringLiteral("ファームウェアの書き込みに失敗しました。");
+inline const QString failureAdvice =
+    deviceChecks + QStringLiteral("上記の項目を確認したら「戻る」ボタンを押して再度ファームウェアを"
+                                  "書き込んでください。");
+
+// The switch that shows avrdude's log, and the log box as a screen reader names it.
+inline const QString detailsLabel = QStringLiteral("詳細表示");
+inline const QString logName = QStringLiteral("詳細ログ");
+
+// The line under the log naming the write's report; %1 is its path, the home folder written "~".
+inline const QString reportLine = QStringLiteral("書き込みレポート: %1");
+inline const QString openReportFolder = QStringLiteral("フォルダーを開く");
+// What a screen reader says of the button, which alone would not say which folder.
+inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダーを開く");
+
+// The hints for a port that avrdude could not use. The next write asks for the port through the
+// desktop's authentication dialog, which is the quick way and lasts for that write; joining the
+// port's group (%1) is the lasting one. A port the helper never grants (a login terminal, a port
+// of root's group, one an administrator closed) gets no dialog and no group to join: joining
+// root's group would make the user an administrator of everything that group may touch.
+inline const QString permissionHint = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。はじめからやり直すと、書き込みの前に認証ダイ"
+    "アログが開きます。管理者のパスワードを入力すると、その書き込みの間だけこのポートを使えるよう"
+    "になります。ダイアログが開かない場合や、毎回の認証を省きたい場合は、ユーザーを %1 グループに"
+    "追加し（sudo usermod -aG %1 $USER）、ログインし直してください。");
+inline const QString administratorPortPermissionHint = QStringLiteral(
+    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログで使えるようにするこ"
+    "とができません。このコンピューターの管理者にご相談ください。");
+inline const QString busyHint = QStringLiteral(
+    "ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニターなど、ポートを使う"
+    "アプリケーションを閉じてから、もう一度お試しください。");
+inline const QString missingHint = QStringLiteral(
+    "ヒント: "
+    "デバイスが見つかりません。USBケーブルを抜き差ししてから、はじめからやり直してください。");
+
+// The hint when the flash read back differs from what was written.
+inline const QString verificationHint = QStringLiteral(
+    "ヒント: 書き込んだ内容を読み出して照合したところ、一致しませんでした。別のUSBケー"
+    "ブルやUSB端子に替えて、はじめからやり直してください。");
+
+// ---- Page 6, end ----
+
+inline const QString endTitle = QStringLiteral("完了");
+inline const QString updateDone = QStringLiteral("ファームウェアのアップデートが完了しました！");
+inline const QString afterUpdateAdvice = QStringLiteral(
+    "「終了」ボタンを押したあと本アプリケーションはゴミ箱に移動して削除してください。\n次回のアッ"
+    "プデートの際は再度webサイトから最新のPemora01 Update Appをダウンロードしてください。");
+
+// ---- The dialog over page 1 when the shipped firmware's version is not supported ----
+
+inline const QString unsupportedVersionTitle =
+    QStringLiteral("非対応のファームウェアバージョンです。");
+inline const QString applicationEnds = QStringLiteral("アプリケーションを終了します。");
+inline const QString okButton = QStringLiteral("OK");
+
+// ---- The question when the window is closed while avrdude writes ----
+
+inline const QString quitQuestionTitle = QStringLiteral("ファームウェアを書き込んでいます");
+inline const QString quitQuestionWarning = QStringLiteral(
+    "書き込みの途中で終了すると、Pemora01が正しく動かなくなることがあります。終了しますか？");
+inline const QString keepWritingButton = QStringLiteral("書き込みを続ける");
+inline const QString quitButton = QStringLiteral("終了する");
+
+} // namespace pemora::texts
