@@ -12,7 +12,7 @@
 //     grows with the log shows as a time per MB that grows too.
 
 #include "consolecapture.h"
-#include "device/avrdudecommand.h"
+#include "avrdude/avrdudecommand.h"
 #include "environmentoverride.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"

@@ -1,7 +1,7 @@
 #include "decryptfile.h"
 
 #include "common/console.h"
-#include "cryptor/file_cryptor.h"
+#include "cryptor/filecryptor.h"
 #include "privateworkdirectory.h"
 #include "workdirectory.h"
 

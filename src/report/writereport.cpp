@@ -1,10 +1,11 @@
 #include "writereport.h"
 
+#include "avrdude/avrdudeoutput.h"
 #include "common/console.h"
 #include "common/error.h"
 #include "common/programversion.h"
 #include "common/userfolders.h"
-#include "device/shellprocess.h"
+#include "system/shellprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,6 @@ const QString fileNameTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'");
 // Earlier reports were named by the local time, without the "Z"; they are reports all the same.
 const QRegularExpression
     reportFileName(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ?(?:_\d+)?\.txt$)"));
-// avrdude -v opens with "avrdude: Version 7.1"; the programmer's "Hardware Version: " lines are
-// not it.
-const QRegularExpression avrdudeVersionLine(QStringLiteral(R"(^\S+: Version (\S+))"),
-                                            QRegularExpression::MultilineOption);
-
 constexpr QFile::Permissions privateFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 QString orElse(const QString &value, const QString &fallback) {
@@ -123,10 +119,6 @@ SystemFacts currentSystemFacts() {
 QString reportDirectory() {
     const QString stateHome = userStateDirectory();
     return stateHome.isEmpty() ? QString() : stateHome + QStringLiteral("/pemora01-updater/");
-}
-
-QString avrdudeVersionIn(const QString &log) {
-    return avrdudeVersionLine.match(log).captured(1);
 }
 
 QString reportText(const WriteReport &report) {

@@ -63,7 +63,4 @@ QString reportText(const WriteReport &report);
 // stays, with a DEBUG line saying why.
 QString saveReport(const WriteReport &report, const QString &directory = reportDirectory());
 
-// avrdude's version from its "Version" line in the log; empty when the log has none.
-QString avrdudeVersionIn(const QString &log);
-
 } // namespace pemora

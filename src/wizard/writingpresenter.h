@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/avrdudeoutput.h"
+#include "avrdude/avrdudeoutput.h"
 
 #include <QString>
 

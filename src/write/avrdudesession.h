@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/avrdudeoutput.h"
-#include "device/shellprocess.h"
+#include "avrdude/avrdudeoutput.h"
+#include "system/shellprocess.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "device/avrdudeoutput.h"
+#include "avrdude/avrdudeoutput.h"
 #include "programfixture.h"
 #include "simdevice.h"
 #include "wizard/steps.h"

@@ -1,5 +1,5 @@
 #include "cryptor/ctrcipher.h"
-#include "cryptor/file_cryptor.h"
+#include "cryptor/filecryptor.h"
 #include "taskoutcome.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "cryptor/file_cryptor.h"
+#include "cryptor/filecryptor.h"
 #include "cryptor/keymaterial.h"
 #include "keymaterialvalues.h"
 

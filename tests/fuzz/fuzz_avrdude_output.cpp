@@ -7,7 +7,7 @@
 // only a whole output that holds "Writing" can start the write. An outcome obeys its own rules:
 // a non-zero exit code always fails, and only a failure names a port problem.
 
-#include "device/avrdudeoutput.h"
+#include "avrdude/avrdudeoutput.h"
 
 #include <QByteArray>
 #include <QString>

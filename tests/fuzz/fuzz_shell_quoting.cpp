@@ -3,7 +3,7 @@
 // input is the list, its words separated by NUL bytes (an argument cannot hold one) and each read
 // as UTF-8; the program is printargv, which writes back what it received.
 
-#include "device/shellprocess.h"
+#include "system/shellprocess.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

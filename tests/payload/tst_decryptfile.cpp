@@ -1,7 +1,7 @@
 #include "common/sharedvariables.h"
 #include "consolecapture.h"
 #include "cryptor/ctrcipher.h"
-#include "cryptor/file_cryptor.h"
+#include "cryptor/filecryptor.h"
 #include "payload/assetnames.h"
 #include "payload/decryptfile.h"
 #include "payload/workdirectory.h"

@@ -1,10 +1,10 @@
 #include "common/error.h"
 #include "common/userfolders.h"
-#include "device/shellprocess.h"
 #include "environmentoverride.h"
 #include "report/writereport.h"
 #include "reportfields.h"
 #include "scratchmount.h"
+#include "system/shellprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,24 +129,6 @@ private Q_SLOTS:
         QCOMPARE(fields[u"Command"_s], u"none (avrdude was not started)"_s);
         QCOMPARE(fields[u"Exit status"_s], u"none (avrdude did not exit)"_s);
         QCOMPARE(fields[u"Hint"_s], u"none"_s);
-    }
-
-    void avrdudeVersion_data() {
-        QTest::addColumn<QString>("log");
-        QTest::addColumn<QString>("version");
-
-        QTest::newRow("avrdude -v") << u"\navrdude: Version 7.1\n         Copyright"_s << u"7.1"_s;
-        QTest::newRow("the programmer's versions are not avrdude's")
-            << u"         Hardware Version: 128\n         Firmware Version: 8.0\n"_s << QString();
-        QTest::newRow("not at a line's start")
-            << u"x avrdude: Version 9\navrdude: Version 7.0-20220508\n"_s << u"7.0-20220508"_s;
-        QTest::newRow("no log") << QString() << QString();
-    }
-    void avrdudeVersion() {
-        QFETCH(QString, log);
-        QFETCH(QString, version);
-
-        QCOMPARE(avrdudeVersionIn(log), version);
     }
 
     void folderFromTheEnvironment_data() {

@@ -2,7 +2,7 @@
 #include "common/sharedvariables.h"
 #include "common/tasks.h"
 #include "consolecapture.h"
-#include "device/avrdudecommand.h"
+#include "avrdude/avrdudecommand.h"
 #include "payload/assetnames.h"
 #include "payload/staging.h"
 #include "payload/workdirectory.h"

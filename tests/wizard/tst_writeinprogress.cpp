@@ -1,6 +1,6 @@
 #include "childprocesses.h"
 #include "common/sharedvariables.h"
-#include "device/sleepinhibitor.h"
+#include "system/sleepinhibitor.h"
 #include "fakeloginmanager.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"

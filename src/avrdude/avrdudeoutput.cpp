@@ -10,6 +10,11 @@ namespace pemora {
 
 namespace {
 
+// avrdude -v opens with "avrdude: Version 7.1"; the programmer's "Hardware Version: " lines are
+// not it.
+const QRegularExpression avrdudeVersionLine(QStringLiteral(R"(^\S+: Version (\S+))"),
+                                            QRegularExpression::MultilineOption);
+
 // The phrases avrdude uses for the failures it can name, in the order in which they are tried.
 const std::pair<QString, AvrdudeResult> knownFailures[] = {
     // A USB serial port that vanishes fails reads with ENXIO on macOS and with EIO on Linux.
@@ -116,6 +121,10 @@ AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log) {
     if (outcome.result != AvrdudeResult::Succeeded)
         outcome.cause = causeIn(log);
     return outcome;
+}
+
+QString avrdudeVersionIn(const QString &log) {
+    return avrdudeVersionLine.match(log).captured(1);
 }
 
 } // namespace pemora

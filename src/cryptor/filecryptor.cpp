@@ -1,4 +1,4 @@
-#include "file_cryptor.h"
+#include "filecryptor.h"
 
 #include "common/error.h"
 #include "common/wholefile.h"

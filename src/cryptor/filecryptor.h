@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base_cryptor.h"
+#include "basecryptor.h"
 
 #include <QByteArray>
 

@@ -72,4 +72,7 @@ bool reportsLostConnection(const QString &log);
 // the known failure phrases in a fixed order. Phrases are case-sensitive.
 AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log);
 
+// avrdude's version from its "Version" line in the log; empty when the log has none.
+QString avrdudeVersionIn(const QString &log);
+
 } // namespace pemora

@@ -1,5 +1,5 @@
 #include "consolecapture.h"
-#include "device/sleepinhibitor.h"
+#include "system/sleepinhibitor.h"
 #include "fakeloginmanager.h"
 #include "taskoutcome.h"
 

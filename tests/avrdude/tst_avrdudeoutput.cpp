@@ -1,8 +1,9 @@
-#include "device/avrdudeoutput.h"
+#include "avrdude/avrdudeoutput.h"
 
 #include <QTest>
 
 using namespace pemora;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(pemora::AvrdudeResult)
 Q_DECLARE_METATYPE(pemora::FailureCause)
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void syncAttempts_data();
     void syncAttempts();
     void bytesAboveAsciiAreReplaced();
+    void avrdudeVersion_data();
+    void avrdudeVersion();
 };
 
 void TestAvrdudeOutput::classification_data() {
@@ -221,6 +224,25 @@ void TestAvrdudeOutput::bytesAboveAsciiAreReplaced() {
     QCOMPARE(progress.text, QStringLiteral("Wri\uFFFDting\uFFFD | \x7f#"));
     QVERIFY(!progress.writingStarted);
     QVERIFY(progress.progressMark);
+}
+
+void TestAvrdudeOutput::avrdudeVersion_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("avrdude -v") << u"\navrdude: Version 7.1\n         Copyright"_s << u"7.1"_s;
+    QTest::newRow("the programmer's versions are not avrdude's")
+        << u"         Hardware Version: 128\n         Firmware Version: 8.0\n"_s << QString();
+    QTest::newRow("not at a line's start")
+        << u"x avrdude: Version 9\navrdude: Version 7.0-20220508\n"_s << u"7.0-20220508"_s;
+    QTest::newRow("no log") << QString() << QString();
+}
+
+void TestAvrdudeOutput::avrdudeVersion() {
+    QFETCH(QString, log);
+    QFETCH(QString, version);
+
+    QCOMPARE(avrdudeVersionIn(log), version);
 }
 
 QTEST_GUILESS_MAIN(TestAvrdudeOutput)

@@ -1,4 +1,4 @@
-#include "device/avrdudecommand.h"
+#include "avrdude/avrdudecommand.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "base_cryptor.h"
+#include "basecryptor.h"
 
 namespace pemora {
 

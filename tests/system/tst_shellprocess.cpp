@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "device/shellprocess.h"
+#include "system/shellprocess.h"
 #include "scriptfile.h"
 #include "taskoutcome.h"
 
