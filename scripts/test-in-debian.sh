@@ -3,15 +3,15 @@
 # a fresh machine would, then installs the Debian package built there and starts the installed
 # program. This proves that the scripts install everything the suite needs and that the package's
 # Depends resolve on that release; CI cannot, as its machine already has the packages.
-# Usage: scripts/test-in-debian.sh bookworm|trixie
+# Usage: scripts/test-in-debian.sh bookworm|trixie|forky   (forky: Debian testing, the next release)
 # The system is made in PEMORA_CHROOT_DIR (default: <build dir>/debian-<suite>) and kept for the
 # next run; the checkout's committed HEAD is cloned into it afresh each time.
 set -euo pipefail
 
 suite=${1:-}
 case $suite in
-bookworm | trixie) ;;
-*) echo "usage: $0 bookworm|trixie" >&2; exit 2 ;;
+bookworm | trixie | forky) ;;
+*) echo "usage: $0 bookworm|trixie|forky" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "$0 must run as root (debootstrap, mount, chroot)" >&2; exit 2; }
 
@@ -104,7 +104,11 @@ else
         remove_chroot
     fi
     mkdir -p "$(dirname "$chroot_dir")"
-    run_in_background debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror"
+    # debootstrap knows a release only once its own package is newer than it; testing is always
+    # made like sid, so its script serves on any host.
+    script=()
+    if [ "$suite" = forky ]; then script=(/usr/share/debootstrap/scripts/sid); fi
+    run_in_background debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror" "${script[@]}"
     # debootstrap may leave its own mounts behind when it fails halfway.
     unmount_all
     touch "$ready_mark"
@@ -121,6 +125,15 @@ rm -rf --one-file-system "${chroot_dir:?}$clone"
 git clone --quiet --no-checkout "$root" "$chroot_dir$clone"
 git -C "$chroot_dir$clone" checkout --quiet --detach "$head"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
+
+# A mirror may serve a snapshot of testing whose Release file has passed its Valid-Until date;
+# apt then refuses every update. The allowance goes into the throwaway system only, never the host.
+allow_expired=$chroot_dir/etc/apt/apt.conf.d/99pemora-allow-expired-release
+if [ "$suite" = forky ]; then
+    echo 'Acquire::Check-Valid-Until "false";' >"$allow_expired"
+    echo "Note: apt in this throwaway $suite system accepts an expired Release file" \
+        "(Acquire::Check-Valid-Until \"false\" in ${allow_expired#"$chroot_dir"})"
+fi
 
 # /dev and /sys read-only: should the folder be removed while they are bound, the host's own
 # devices stay. Device nodes are still written to on a read-only mount.

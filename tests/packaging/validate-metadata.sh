@@ -26,7 +26,8 @@ fi
 status=0
 report=$(appstreamcli validate --no-net --format=yaml "$metainfo_file" 2>&1) || status=$?
 echo "$report"
-failing=$(awk '/^- tag:/ { tag = $3 } /^  severity: (error|warning)$/ { print tag }' <<<"$report")
+failing=$(awk -f "$(dirname "$0")/validator-findings.awk" <<<"$report" |
+    awk '$1 == "error" || $1 == "warning" { print $2 }')
 accepted=""
 if ! grep -q '<url type="homepage">' "$metainfo_file"; then
     accepted=url-homepage-missing

@@ -266,8 +266,8 @@ private Q_SLOTS:
             folder.clear();
         } else {
             const bool full = reason == u"No space left on device"_s;
-            mount = std::make_unique<test::ScratchMount>(full ? 0 : MS_RDONLY,
-                                                         full ? "size=4k" : QByteArray());
+            const unsigned long flags = full ? 0 : static_cast<unsigned long>(MS_RDONLY);
+            mount = std::make_unique<test::ScratchMount>(flags, full ? "size=4k" : QByteArray());
             if (!mount->mounted())
                 QSKIP(qPrintable(mount->refusal()));
             folder = mount->path() + (full ? u"/"_s : u"/pemora01-updater/"_s);

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryFile>
+#include <QStringList>
 
-// Redirects a standard stream (stdout or stderr) of this process into a temporary file while the
-// object lives, so a test can read the console lines the program printed.
+// Redirects a standard stream (stdout or stderr) of this process into an anonymous file in memory
+// while the object lives, so a test can read the console lines the program printed. The file lives
+// in no folder: a test may point TMPDIR anywhere, even at one that is missing.
 class ConsoleCapture {
 public:
     enum class Stream { Output = 1, Error = 2 };
@@ -19,7 +20,7 @@ public:
     QStringList lines() const;
 
 private:
-    int m_fd;
+    int m_stream;
     int m_saved;
-    QTemporaryFile m_file;
+    int m_capture;
 };
