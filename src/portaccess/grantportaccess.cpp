@@ -59,6 +59,9 @@ private:
     acl_t m_acl;
 };
 
+const std::string closedByAdministrator =
+    " does not let its group read and write: closed by an administrator";
+
 Result refuse(Verdict verdict, const std::string &reason) {
     return {verdict, reason};
 }
@@ -324,36 +327,38 @@ Result parseCaller(const char *text, uid_t &user) {
     return {};
 }
 
-Result grantPortAccess(const std::string &path, uid_t user, const SystemRoots &roots,
-                       Grant &grant) {
-    const std::string shown = printable(path);
-    if (grant.held())
-        return refuse(Verdict::AclNotChanged, "a grant is held already");
-    if (path.empty() || path.front() != '/')
-        return refuse(Verdict::RelativePath, shown + " is not an absolute path");
+namespace {
+
+// Opens the node the path names with one lookup beneath the devices folder, refusing a path
+// outside it, links and other file systems mounted on the way; nodeFd gets the node.
+Result lookUpPort(const std::string &path, const std::string &shown, const SystemRoots &roots,
+                  int &nodeFd) {
     const std::optional<std::string> relative = pathBeneath(path, roots.devices);
     if (!relative)
         return refuse(Verdict::OutsideDevices,
                       shown + " is not a plain path under " + roots.devices);
-
     const Descriptor devices(
         ::open(roots.devices.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!devices.valid())
         return refuse(Verdict::NotFound, roots.devices + ": " + errorText());
-    Descriptor node(lookUpBeneath(devices.get(), *relative));
-    if (!node.valid()) {
-        const int error = errno;
-        if (error == ELOOP)
-            return refuse(Verdict::SymbolicLink, shown + " goes through a symbolic link");
-        // ".." and links were refused before: what is left is a mount point on the way.
-        if (error == EXDEV)
-            return refuse(Verdict::OtherMount, shown + " lies on a file system mounted beneath " +
-                                                   roots.devices + ", not on its own");
-        return refuse(Verdict::NotFound, shown + ": " + std::strerror(error));
-    }
+    nodeFd = lookUpBeneath(devices.get(), *relative);
+    if (nodeFd >= 0)
+        return {};
+    const int error = errno;
+    if (error == ELOOP)
+        return refuse(Verdict::SymbolicLink, shown + " goes through a symbolic link");
+    // ".." and links were refused before: what is left is a mount point on the way.
+    if (error == EXDEV)
+        return refuse(Verdict::OtherMount, shown + " lies on a file system mounted beneath " +
+                                               roots.devices + ", not on its own");
+    return refuse(Verdict::NotFound, shown + ": " + std::strerror(error));
+}
 
+// Refuses a node that is not an ordinary USB serial port: anything but a character device of a
+// USB serial adapter, a login terminal, a port kept for root or one an administrator closed.
+Result refuseUnlessOrdinaryPort(int node, const std::string &shown, const SystemRoots &roots) {
     struct stat status {};
-    if (::fstat(node.get(), &status) != 0)
+    if (::fstat(node, &status) != 0)
         return refuse(Verdict::NotFound, shown + ": " + errorText());
     if (S_ISLNK(status.st_mode))
         return refuse(Verdict::SymbolicLink, shown + " is a symbolic link");
@@ -369,32 +374,53 @@ Result grantPortAccess(const std::string &path, uid_t user, const SystemRoots &r
     case Verdict::KeptForRoot:
         return refuse(Verdict::KeptForRoot, shown + " belongs to group root: kept for root");
     case Verdict::ClosedByAdministrator:
-        return refuse(Verdict::ClosedByAdministrator,
-                      shown + " does not let its group read and write: closed by an "
-                              "administrator");
+        return refuse(Verdict::ClosedByAdministrator, shown + closedByAdministrator);
     default:
-        break;
+        return {};
     }
+}
 
-    const std::string procNode = procPath(node.get());
+// Adds read and write for the user to the node's ACL without recomputing its mask, and keeps in
+// the grant what giving it back needs.
+Result addReadWriteToAcl(int node, const std::string &shown, uid_t user, Grant::Kept &kept) {
+    const std::string procNode = procPath(node);
     AclHandle acl(acl_get_file(procNode.c_str(), ACL_TYPE_ACCESS));
     if (!acl.get())
         return refuse(Verdict::AclNotChanged,
                       "the ACL of " + shown + " could not be read: " + errorText());
     if (!groupClassReadsAndWrites(acl.get()))
-        return refuse(Verdict::ClosedByAdministrator,
-                      shown + " does not let its group read and write: closed by an "
-                              "administrator");
-    const bool hadExtendedAcl = acl_equiv_mode(acl.get(), nullptr) != 0;
-    std::optional<int> previous;
-    if (!addReadWrite(acl.get(), user, previous) ||
+        return refuse(Verdict::ClosedByAdministrator, shown + closedByAdministrator);
+    kept.hadExtendedAcl = acl_equiv_mode(acl.get(), nullptr) != 0;
+    if (!addReadWrite(acl.get(), user, kept.previousPermissions) ||
         acl_set_file(procNode.c_str(), ACL_TYPE_ACCESS, acl.get()) != 0)
         return refuse(Verdict::AclNotChanged,
                       "the ACL of " + shown + " could not be changed: " + errorText());
+    return {};
+}
+
+} // namespace
+
+Result grantPortAccess(const std::string &path, uid_t user, const SystemRoots &roots,
+                       Grant &grant) {
+    const std::string shown = printable(path);
+    if (grant.held())
+        return refuse(Verdict::AclNotChanged, "a grant is held already");
+    if (path.empty() || path.front() != '/')
+        return refuse(Verdict::RelativePath, shown + " is not an absolute path");
+    int nodeFd = -1;
+    if (Result looked = lookUpPort(path, shown, roots, nodeFd); looked.verdict != Verdict::Granted)
+        return looked;
+    Descriptor node(nodeFd);
+    if (Result judged = refuseUnlessOrdinaryPort(node.get(), shown, roots);
+        judged.verdict != Verdict::Granted)
+        return judged;
+    Grant::Kept kept;
+    if (Result added = addReadWriteToAcl(node.get(), shown, user, kept);
+        added.verdict != Verdict::Granted)
+        return added;
     grant.m_node = node.release();
     grant.m_user = user;
-    grant.m_hadExtendedAcl = hadExtendedAcl;
-    grant.m_previousPermissions = previous;
+    grant.m_kept = kept;
     return {};
 }
 
@@ -413,13 +439,14 @@ Result Grant::giveBack() {
                       "the ACL could not be read to give the port back: " + errorText());
     // An entry someone removed meanwhile stays removed.
     if (const std::optional<acl_entry_t> entry = entryOf(acl.get(), ACL_USER, m_user)) {
-        const bool restored = m_previousPermissions ? setPermissions(*entry, *m_previousPermissions)
-                                                    : acl_delete_entry(acl.get(), *entry) == 0;
+        const bool restored = m_kept.previousPermissions
+                                  ? setPermissions(*entry, *m_kept.previousPermissions)
+                                  : acl_delete_entry(acl.get(), *entry) == 0;
         if (!restored)
             return refuse(Verdict::NotGivenBack,
                           "the user's entry could not be taken out of the ACL: " + errorText());
     }
-    if (!m_hadExtendedAcl && !hasNamedEntries(acl.get()) && !makeMinimal(acl.get()))
+    if (!m_kept.hadExtendedAcl && !hasNamedEntries(acl.get()) && !makeMinimal(acl.get()))
         return refuse(Verdict::NotGivenBack, "the ACL could not be made minimal again");
     if (acl_set_file(procNode.c_str(), ACL_TYPE_ACCESS, acl.get()) != 0)
         return refuse(Verdict::NotGivenBack, "the port could not be given back: " + errorText());

@@ -46,6 +46,13 @@ public:
 
     bool held() const { return m_node >= 0; }
 
+    // What the node's ACL held before the grant, for giving it back.
+    struct Kept {
+        bool hadExtendedAcl = false;
+        // The permissions of the user's own entry before the grant; none when there was none.
+        std::optional<int> previousPermissions;
+    };
+
     // Removes the user's entry (or puts back the permissions it had), keeping every entry others
     // added meanwhile, and leaves an ACL that was minimal before minimal again, never giving the
     // group more than the mask allowed meanwhile. Nothing to do when nothing is held.
@@ -57,9 +64,7 @@ private:
 
     int m_node = -1;
     uid_t m_user = 0;
-    bool m_hadExtendedAcl = false;
-    // The permissions of the user's own entry before the grant; none when there was no entry.
-    std::optional<int> m_previousPermissions;
+    Kept m_kept;
 };
 
 // Gives user read and write on the device node at path when it is an ordinary USB serial port
