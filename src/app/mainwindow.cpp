@@ -36,33 +36,33 @@ bool writeUnderWay(const FirmwareWriter &writer) {
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    connect(&m_interrupts, &InterruptSignals::interrupted, this, &MainWindow::interruptTheWrite);
+    connect(&m_interrupts, &InterruptSignals::interrupted, this, &MainWindow::interruptWrite);
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
     // Start-up puts the wizard in before it shows the window.
-    watchTheWizardsWrites();
+    watchWrites();
     QMainWindow::showEvent(event);
 }
 
-void MainWindow::watchTheWizardsWrites() {
+void MainWindow::watchWrites() {
     FirmwareWriter *writer = firmwareWriter(*this);
     if (!writer || m_watchingWrites)
         return;
     m_watchingWrites = true;
-    const auto followTheWrite = [this, writer] {
+    const auto followWrite = [this, writer] {
         if (writeUnderWay(*writer))
             m_interrupts.arm();
         else
             m_interrupts.disarm();
     };
-    connect(writer, &FirmwareWriter::started, this, followTheWrite);
-    connect(writer, &FirmwareWriter::runningChanged, this, followTheWrite);
-    connect(writer, &FirmwareWriter::finished, this, followTheWrite);
+    connect(writer, &FirmwareWriter::started, this, followWrite);
+    connect(writer, &FirmwareWriter::runningChanged, this, followWrite);
+    connect(writer, &FirmwareWriter::finished, this, followWrite);
 }
 
-void MainWindow::interruptTheWrite(int signalNumber) {
-    quitTheWrite(WriteInterruption::Way::Signal, InterruptSignals::signalName(signalNumber));
+void MainWindow::interruptWrite(int signalNumber) {
+    quitWrite(WriteInterruption::Way::Signal, InterruptSignals::signalName(signalNumber));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
@@ -75,7 +75,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     if (flow && flow->state().writePhase == WritePhase::BeforeWriting) {
         // Nothing is written yet: leaving is as harmless as going back, and asks nothing.
         event->ignore();
-        quitTheWrite(WriteInterruption::Way::Quitting);
+        quitWrite(WriteInterruption::Way::Quitting);
         return;
     }
     const FirmwareWriter *writer = firmwareWriter(*this);
@@ -84,10 +84,10 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     event->ignore();
-    askWhetherToQuitTheWrite();
+    askToQuitWrite();
 }
 
-void MainWindow::askWhetherToQuitTheWrite() {
+void MainWindow::askToQuitWrite() {
     if (m_quitQuestion) {
         m_quitQuestion->raise();
         m_quitQuestion->activateWindow();
@@ -110,7 +110,7 @@ void MainWindow::askWhetherToQuitTheWrite() {
     question->setWindowModality(Qt::WindowModal);
 
     connect(quit, &QPushButton::clicked, this,
-            [this] { quitTheWrite(WriteInterruption::Way::Quitting); });
+            [this] { quitWrite(WriteInterruption::Way::Quitting); });
     // The question is moot once the write has ended: the page then shows how it went.
     if (FirmwareWriter *writer = firmwareWriter(*this)) {
         connect(writer, &FirmwareWriter::runningChanged, question, [question](bool running) {
@@ -122,7 +122,7 @@ void MainWindow::askWhetherToQuitTheWrite() {
     question->open();
 }
 
-void MainWindow::quitTheWrite(WriteInterruption::Way way, const QString &signalName) {
+void MainWindow::quitWrite(WriteInterruption::Way way, const QString &signalName) {
     if (std::exchange(m_quitting, true))
         return;
     if (WizardFlow *flow = wizardFlow(*this)) {

@@ -31,15 +31,15 @@ protected:
 
 private:
     // Takes the signals that end the program for as long as the wizard writes.
-    void watchTheWizardsWrites();
-    void interruptTheWrite(int signalNumber);
+    void watchWrites();
+    void interruptWrite(int signalNumber);
 
     // Opens the question without waiting for the answer; keeping on writing is the default and
     // what Escape chooses. The question closes by itself when the write ends first.
-    void askWhetherToQuitTheWrite();
+    void askToQuitWrite();
 
     // Leaves the write in that way and ends the program once the write is over.
-    void quitTheWrite(WriteInterruption::Way way, const QString &signalName = {});
+    void quitWrite(WriteInterruption::Way way, const QString &signalName = {});
     void endOnceTheWriteIsOver();
 
     QPointer<QMessageBox> m_quitQuestion;

@@ -5,7 +5,7 @@
 #include "device/serialportlibrary.h"
 #include "device/serialports.h"
 #include "deviceportsearch.h"
-#include "wizardflow.h"
+#include "wizardstore.h"
 #include "wizardtexts.h"
 
 namespace pemora {
@@ -33,18 +33,18 @@ QString noticeForCurrentError(const QString &probedPort) {
 
 // Runs one access to the ports. When it fails, the page says why before the error ends the press.
 template <typename Access>
-auto noticingFailure(WizardFlow &wizard, const QString &probedPort, Access access) {
+auto noticingFailure(WizardStore &store, const QString &probedPort, Access access) {
     try {
         return access();
     } catch (...) {
         const QString notice = noticeForCurrentError(probedPort);
-        wizard.update([&notice](WizardState &state) { state.portNotice = notice; });
+        store.update([&notice](WizardState &state) { state.portNotice = notice; });
         throw;
     }
 }
 
-void clearNotice(WizardFlow &wizard) {
-    wizard.update([](WizardState &state) { state.portNotice.clear(); });
+void clearNotice(WizardStore &store) {
+    store.update([](WizardState &state) { state.portNotice.clear(); });
 }
 
 // Only the counts decide: a port that vanished while two appeared still passes.
@@ -54,19 +54,19 @@ bool oneMorePortThanBefore(const WizardState &state) {
 
 } // namespace
 
-QStringList listPortsNoticingFailure(WizardFlow &wizard) {
-    return noticingFailure(wizard, QString(), [] { return listPortNames(); });
+QStringList listPortsNoticingFailure(WizardStore &store) {
+    return noticingFailure(store, QString(), [] { return listPortNames(); });
 }
 
-void takeNewPortAsDevicePort(WizardFlow &wizard) {
-    const WizardState &state = wizard.state();
+void takeNewPortAsDevicePort(WizardStore &store) {
+    const WizardState &state = store.state();
     for (const QString &name : state.portsAfter) {
         if (state.portsBefore.contains(name))
             continue;
-        wizard.update([&name](WizardState &changed) { changed.devicePort = name; });
+        store.update([&name](WizardState &changed) { changed.devicePort = name; });
         const PortIdentity identity =
-            noticingFailure(wizard, name, [&name] { return probePort(name); });
-        wizard.update([&identity](WizardState &changed) { changed.devicePortIdentity = identity; });
+            noticingFailure(store, name, [&name] { return probePort(name); });
+        store.update([&identity](WizardState &changed) { changed.devicePortIdentity = identity; });
     }
     // A name listed twice can pass the count without any new name, leaving the earlier port.
     debugLine(QStringLiteral("Find device ") + state.devicePort.value_or(QString()));
@@ -75,24 +75,24 @@ void takeNewPortAsDevicePort(WizardFlow &wizard) {
                   portIdentityText(state.devicePortIdentity));
 }
 
-void takePortsBefore(WizardFlow &wizard) {
-    wizard.update([&wizard](WizardState &state) {
+void takePortsBefore(WizardStore &store) {
+    store.update([&store](WizardState &state) {
         state.progressRatio = 0.3;
-        state.portsBefore = listPortsNoticingFailure(wizard);
+        state.portsBefore = listPortsNoticingFailure(store);
     });
-    clearNotice(wizard);
+    clearNotice(store);
 }
 
-void detectDevicePort(WizardFlow &wizard) {
-    wizard.update([&wizard](WizardState &state) {
+void detectDevicePort(WizardStore &store, DevicePortSearch &search) {
+    store.update([&store](WizardState &state) {
         state.progressRatio = 0.4;
-        state.portsAfter = listPortsNoticingFailure(wizard);
+        state.portsAfter = listPortsNoticingFailure(store);
     });
-    clearNotice(wizard);
-    if (oneMorePortThanBefore(wizard.state()))
-        takeNewPortAsDevicePort(wizard);
+    clearNotice(store);
+    if (oneMorePortThanBefore(store.state()))
+        takeNewPortAsDevicePort(store);
     else
-        wizard.devicePortSearch().start(wizard.state().portsBefore);
+        search.start(store.state().portsBefore);
 }
 
 } // namespace pemora

@@ -6,11 +6,6 @@ const StepDefinition &stepDefinition(Step step) {
     return stepTable().at(std::size_t(stepIndex(step)));
 }
 
-void runStepAction(WizardFlow &wizard, Step step) {
-    if (const auto action = stepDefinition(step).action)
-        action(wizard);
-}
-
 QString pageNumber(Step step) {
     return QString::number(stepIndex(step) + 1);
 }

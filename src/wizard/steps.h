@@ -6,8 +6,6 @@
 
 namespace pemora {
 
-class WizardFlow;
-
 // The wizard's steps, in the order the user goes through them.
 enum class Step {
     Introduction,
@@ -43,25 +41,21 @@ enum class StepButtons {
     Finish,
 };
 
-// Everything about one step but its page: the title in the step row, the buttons under the page,
-// and the work its next button does before the wizard advances (none for none).
+// Everything about one step but its page and its next button's work (the flow's): the title in
+// the step row and the buttons under the page.
 struct StepDefinition {
     Step step;
     QString title;
     StepButtons buttons;
-    void (*action)(WizardFlow &wizard) = nullptr;
 };
 
 inline constexpr std::size_t stepCount = std::size_t(stepIndex(lastStep) + 1);
 
-// Every step in order: the step row, the order of the pages, the page numbers, the buttons and
-// the next button's work all come from here.
+// Every step in order: the step row, the order of the pages, the page numbers and the buttons all
+// come from here.
 const std::array<StepDefinition, stepCount> &stepTable();
 
 const StepDefinition &stepDefinition(Step step);
-
-// The work of the step's own next button: what its row says, if anything.
-void runStepAction(WizardFlow &wizard, Step step);
 
 // The number a page shows in its header ring: its place in the table, counted from one.
 QString pageNumber(Step step);

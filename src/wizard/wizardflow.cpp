@@ -7,6 +7,7 @@
 #include "payload/staging.h"
 #include "portdetection.h"
 #include "report/filereport.h"
+#include "stepactions.h"
 #include "wizardtexts.h"
 #include "write/firmwarewriter.h"
 
@@ -14,8 +15,8 @@ namespace pemora {
 
 WizardFlow::WizardFlow(QObject *parent)
     : QObject(parent), m_stepAction(runStepAction),
-      m_devicePortSearch(new DevicePortSearch([this] { return listPortsNoticingFailure(*this); },
-                                              [this] { takeNewPortAsDevicePort(*this); }, this)),
+      m_devicePortSearch(new DevicePortSearch([this] { return listPortsNoticingFailure(m_store); },
+                                              [this] { takeNewPortAsDevicePort(m_store); }, this)),
       m_staging(new Staging(this)), m_writer(new FirmwareWriter(*m_staging, this)),
       m_writingPresenter(m_store) {
     connect(&m_store, &WizardStore::changed, this, &WizardFlow::changed);
@@ -138,6 +139,28 @@ void WizardFlow::setShowDetails(bool on) {
 
 void WizardFlow::setStepAction(StepAction action) {
     m_stepAction = std::move(action);
+}
+
+void runStepAction(WizardFlow &wizard, Step step) {
+    switch (step) {
+    case Step::Introduction:
+        startStagingAndCheckVersion(wizard.staging(), wizard.store(),
+                                    [&wizard] { Q_EMIT wizard.unsupportedFirmwareVersion(); });
+        return;
+    case Step::Preparation:
+        takePortsBefore(wizard.store());
+        return;
+    case Step::Connection:
+        detectDevicePort(wizard.store(), wizard.devicePortSearch());
+        return;
+    case Step::Detection:
+        startWrite(wizard.writingPresenter(), wizard.writer(), wizard.state().devicePort);
+        return;
+    // The next button is enabled only by a successful write, and then just advances.
+    case Step::Writing:
+    case Step::End:
+        return;
+    }
 }
 
 } // namespace pemora

@@ -16,10 +16,10 @@ class DevicePortSearch;
 class FirmwareWriter;
 class Staging;
 
-// The update wizard's flow: the two buttons under the page and what each step's next button does
-// (from the step table). It owns the wizard's state (a WizardStore) and the lives that run beside
-// the pages: the staging runs, the search for the device's port, and the firmware writer, whose
-// progress and verdict it has presented in the state and whose report it files.
+// The update wizard's flow: the two buttons under the page and what each step's next button does.
+// It owns the wizard's state (a WizardStore) and the lives that run beside the pages: the staging
+// runs, the search for the device's port, and the firmware writer, whose progress and verdict it
+// has presented in the state and whose report it files.
 class WizardFlow : public QObject {
     Q_OBJECT
 
@@ -32,6 +32,7 @@ public:
 
     const WizardState &state() const { return m_store.state(); }
 
+    WizardStore &store() { return m_store; }
     // The store's: the one way to change the state, and a refresh without a change.
     void update(const std::function<void(WizardState &state)> &changes) { m_store.update(changes); }
     void requestRefresh() { m_store.requestRefresh(); }
@@ -86,5 +87,9 @@ private:
     // How the write under way was left, once it was.
     std::optional<WriteInterruption> m_interruption;
 };
+
+// The work of the step's own next button, if it has any: staging and the version check, the two
+// snapshots of the ports, the start of the write.
+void runStepAction(WizardFlow &wizard, Step step);
 
 } // namespace pemora

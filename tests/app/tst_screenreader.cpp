@@ -131,9 +131,9 @@ private:
     }
 
     // From the first page to the writing page by Return alone, every page read out, and the
-    // preparation page once more by Orca's "say all". (Not by its "where am I", the keypad's
-    // Enter: Qt hands a key to the program anyway when Orca takes more than a moment to answer
-    // for it, and there the keypad's Enter presses "次へ".)
+    // preparation page once more by Orca's "say all" after its "where am I" (the keypad's Enter),
+    // which must leave the wizard where it is: Qt hands the key to the window as well when Orca
+    // is slow to claim it.
     bool runsToTheWrite(SimDevice &device) {
         const QStringList preparation{
             QStringLiteral("1. ツルを開いてPemora01の電源を入れてください。"),
@@ -145,7 +145,8 @@ private:
         m_program->ports().setPorts({QStringLiteral("/dev/ttyS0")});
         if (!(key(QStringLiteral("Return")) &&
               readsPage(QStringLiteral("STEP 2 準備"), preparation) &&
-              key(QStringLiteral("KP_Add")) && says(preparation) && key(QStringLiteral("Return")) &&
+              key(QStringLiteral("KP_Enter")) && key(QStringLiteral("KP_Add")) &&
+              says(preparation) && key(QStringLiteral("Return")) &&
               readsPage(QStringLiteral("STEP 3 接続"),
                         {QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"),
                          QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"),

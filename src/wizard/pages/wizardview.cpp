@@ -12,6 +12,7 @@
 #include "wizard/wizardflow.h"
 #include "wizardpages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -88,7 +89,7 @@ void WizardView::refresh() {
     // page that stays, what changed is announced.
     for (WizardPage *page : std::as_const(m_pageList))
         page->updateReading(!pageChanged && page->isVisible());
-    guideTheFocus(pageChanged);
+    guideFocus(pageChanged);
 }
 
 void WizardView::leaveShownPage() {
@@ -98,7 +99,7 @@ void WizardView::leaveShownPage() {
         focus->clearFocus();
 }
 
-void WizardView::guideTheFocus(bool pageChanged) {
+void WizardView::guideFocus(bool pageChanged) {
     if (!isVisible() || !(pageChanged || !m_focusGuided))
         return;
     m_pageList.at(m_pages->currentIndex())->focusHeading();
@@ -108,8 +109,12 @@ void WizardView::guideTheFocus(bool pageChanged) {
 void WizardView::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // The keypad's Enter comes marked with the keypad modifier; it is still a plain Enter.
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (!enter || event->isAutoRepeat() || !plain) {
+    // A screen reader's desktop layout asks "where am I" with the keypad's Enter, and the key
+    // still reaches the window when the reader is slow to claim it: it must not press "次へ".
+    const bool screenReaderKey = keypad && QAccessible::isActive();
+    if (!enter || event->isAutoRepeat() || !plain || screenReaderKey) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -152,7 +157,7 @@ void WizardView::showEvent(QShowEvent *event) {
     // before the event loop turns would otherwise give it to the first control in the tab chain,
     // and a screen reader would begin there instead of where the user is.
     if (!m_focusGuided)
-        guideTheFocus(false);
+        guideFocus(false);
 }
 
 bool WizardView::eventFilter(QObject *watched, QEvent *event) {

@@ -46,7 +46,7 @@ private:
     Step shownStep() const;
     // Gives the keyboard focus to the heading of the page shown when it is new (or the first),
     // so that a screen reader reads where the user now is, and the page.
-    void guideTheFocus(bool pageChanged);
+    void guideFocus(bool pageChanged);
     // Takes the focus off the page that is about to go, so that it goes to the next page's
     // heading alone rather than to the first control that Qt finds on the way.
     void leaveShownPage();
