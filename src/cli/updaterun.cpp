@@ -218,7 +218,8 @@ void UpdateRun::conclude(const WriteOutcome &outcome) {
     const std::optional<WriteVerdict> verdict = verdictFor(outcome);
     ReportedEnding ending;
     int status = Interrupted;
-    if (verdict && !(m_interruption && outcome.ending == WriteOutcome::Ending::Stopped)) {
+    // A write stopped from here has no verdict; how it was left tells its ending.
+    if (verdict) {
         ending = {verdict->title, verdict->message, terminalHint(outcome, *verdict), verdict->note};
         status = exitStatusFor(outcome, *verdict);
         // The write told the other endings itself.
