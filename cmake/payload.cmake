@@ -90,3 +90,8 @@ qt_add_resources(updater_core "avrdude_payload"
     PREFIX "/assets"
     FILES "${PEMORA_AVRDUDE}" "${avrdude_conf_payload}" "${firmware_payload}"
 )
+# The terminal front end ships the same files, without the window's library.
+qt_add_resources(pemora01-updater-cli "avrdude_payload_cli"
+    PREFIX "/assets"
+    FILES "${PEMORA_AVRDUDE}" "${avrdude_conf_payload}" "${firmware_payload}"
+)

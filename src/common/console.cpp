@@ -13,10 +13,17 @@ void writeLine(std::FILE *stream, const QString &line) {
     std::fflush(stream);
 }
 
+bool debugLinesShown = true;
+
 } // namespace
 
 void debugLine(const QString &text) {
-    writeLine(stdout, QStringLiteral("DEBUG: ") + text);
+    if (debugLinesShown)
+        writeLine(stdout, QStringLiteral("DEBUG: ") + text);
+}
+
+void setDebugLinesShown(bool shown) {
+    debugLinesShown = shown;
 }
 
 void reportUncaughtError(std::exception_ptr error) {

@@ -7,10 +7,10 @@
 #include "common/userfolders.h"
 #include "system/shellprocess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -108,12 +108,20 @@ void removeOldReports(const QDir &directory, const QString &justWritten) {
     }
 }
 
+// Read as the application's property, so that the report needs no GUI library: the terminal
+// front end runs without a display, and so without a platform plugin.
+QString platformName() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    const QVariant name = application ? application->property("platformName") : QVariant();
+    return name.isValid() ? name.toString() : QStringLiteral("none (no display)");
+}
+
 } // namespace
 
 SystemFacts currentSystemFacts() {
     return {QSysInfo::prettyProductName(), QSysInfo::kernelVersion(),
             qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QString::fromLatin1(qVersion()),
-            QGuiApplication::platformName()};
+            platformName()};
 }
 
 QString reportDirectory() {

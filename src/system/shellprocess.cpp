@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <unistd.h>
 #include <utility>
 
 namespace pemora {
@@ -98,6 +99,10 @@ QCoro::Task<int> ShellProcess::streamErrorOutput(const QStringList &words, Chunk
         std::rethrow_exception(failure);
     }
     co_return exitCode();
+}
+
+void ShellProcess::setOwnProcessGroup() {
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
 bool ShellProcess::stop() {

@@ -43,6 +43,10 @@ public:
     // reaped before the error leaves.
     QCoro::Task<int> streamErrorOutput(const QStringList &words, ChunkHandler onChunk);
 
+    // Starts the next commands in a process group of their own, so that a Ctrl-C typed at the
+    // terminal, which reaches the whole foreground group, is this program's to handle.
+    void setOwnProcessGroup();
+
     // Ends the command that runs: asks it to end, kills it when it has not ended within a short
     // bound, and waits a short bound more. Returns whether it has ended; it never blocks longer
     // than the two bounds. A coroutine streaming its output sees the end as any other. Nothing

@@ -248,4 +248,84 @@ inline const QString quitQuestionWarning = QStringLiteral(
 inline const QString keepWritingButton = QStringLiteral("書き込みを続ける");
 inline const QString quitButton = QStringLiteral("終了する");
 
+// ---- The terminal front end (pemora01-updater-cli) ----
+
+// Where the window has a button, the terminal waits for the Enter key.
+inline const QString cliPreparedPrompt =
+    QStringLiteral("3. 準備が完了したら Enter キーを押してください。");
+inline const QString cliConnectedPrompt =
+    QStringLiteral("2. 接続が完了したら Enter キーを押してください。");
+inline const QString cliStartPrompt =
+    QStringLiteral("Enter キーを押すと書き込みを始めます（Ctrl-C で中止）。");
+// The ports listed before the device is plugged in; %1 is their names.
+inline const QString cliPortsBefore = QStringLiteral("シリアルポート: %1");
+inline const QString cliNoPorts = QStringLiteral("なし");
+// %1 is the device's port.
+inline const QString cliDevicePort = QStringLiteral("ポート: %1");
+// After the first wait for the device: the program keeps watching.
+inline const QString cliKeepWatching = QStringLiteral(
+    "Pemora01に接続したUSBケーブルを一度抜いて、もう一度接続してください。自動的に検出します。"
+    "Ctrl-C で中止します。");
+// --timeout passed without the device; %1 is the seconds.
+inline const QString cliSearchTimedOut =
+    QStringLiteral("%1 秒以内にPemora01が見つかりませんでした。");
+
+// The phases of the progress line: avrdude's try (%1) of how many (%2) to reach the device, the
+// flash write and the read-back that compares it.
+inline const QString cliWaitingPhase = QStringLiteral("待機 (%1/%2)");
+inline const QString cliWritingPhase = QStringLiteral("書き込み");
+inline const QString cliVerifyingPhase = QStringLiteral("検証");
+
+// While pkexec's own agent asks for the password on the terminal.
+inline const QString cliPasswordPrompt = QStringLiteral(
+    "シリアルポートを使うには管理者の認証が必要です。パスワードを入力してください。");
+// A port this user may not open, from a terminal: the lasting way is the port's group (%1).
+inline const QString cliPermissionHint =
+    QStringLiteral("ヒント: シリアルポートを開く権限がありません。ユーザーを %1 グループに追加し"
+                   "（sudo usermod -aG %1 $USER）、ログインし直してください。");
+
+// The first Ctrl-C while avrdude writes the flash, as the window's quit question warns.
+inline const QString cliWriteWillFinish = QStringLiteral(
+    "書き込み中です。書き込みが終わるまでお待ちください。途中で中止すると、Pemora01が正しく動"
+    "かなくなることがあります。中止するには 3 秒以内にもう一度 Ctrl-C を押してください。");
+// SIGTERM or SIGHUP (%1) while avrdude writes: the write finishes all the same.
+inline const QString cliSignalDuringWrite =
+    QStringLiteral("終了の要求（%1）を受けました。書き込みが終わってから終了します。");
+// Ctrl-C or another request (%1) before anything was written.
+inline const QString cliStoppedBeforeWriting =
+    QStringLiteral("終了の要求（%1）を受けて中止しました。何も書き込んでいません。");
+// Standard input ended where the program waited for the Enter key.
+inline const QString cliInputEnded = QStringLiteral(
+    "入力が終わったため中止しました。入力なしで実行するには --yes を指定してください。");
+
+// --port refusals; %1 is the path.
+inline const QString cliPortMissing = QStringLiteral("ポート %1 が見つかりません。");
+inline const QString cliPortNotSerial =
+    QStringLiteral("%1 はシリアルポート（端末デバイス）ではありません。");
+
+// --help; %1 is the program's name.
+inline const QString cliHelp = QStringLiteral(
+    "使い方: %1 [オプション]\n"
+    "\n"
+    "Pemora01のファームウェアを端末からアップデートします。オプションがなければ、ウィンドウと同じ"
+    "手順を案内します。\n"
+    "\n"
+    "オプション:\n"
+    "  --port PATH     デバイスの検出を省き、PATH のシリアルポートに書き込む\n"
+    "  --yes           何も尋ねない（スクリプト用）\n"
+    "  --timeout SEC   SEC 秒以内にデバイスが見つからなければ終了する\n"
+    "  --verbose       avrdude のログと DEBUG 行をそのまま表示する\n"
+    "  --help          この説明を表示して終了する\n"
+    "  --version       バージョンを表示して終了する\n"
+    "\n"
+    "終了ステータス:\n"
+    "  0    書き込みと検証が正しく終了した\n"
+    "  1    書き込みに失敗した\n"
+    "  2    使い方の誤り（--port がシリアルポートでない場合を含む）\n"
+    "  3    デバイスが見つからなかった\n"
+    "  4    シリアルポートを開けなかった（権限がない、使用中）\n"
+    "  130  Ctrl-C などで中断した\n");
+// A usage error, on one line: what was wrong (%1) and the program's name (%2).
+inline const QString cliUsageError = QStringLiteral("%2: %1（--help を参照してください）");
+
 } // namespace pemora::texts

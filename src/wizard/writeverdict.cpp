@@ -62,11 +62,9 @@ std::optional<WriteVerdict> verdictFor(const WriteOutcome &outcome) {
 QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable) {
     switch (cause) {
     case FailureCause::PortPermissionDenied:
-        if (portGroup.isEmpty())
-            return texts::permissionHint.arg(usualPortGroup);
-        if (!portGrantable)
+        if (!portGroup.isEmpty() && !portGrantable)
             return texts::administratorPortPermissionHint;
-        return texts::permissionHint.arg(portGroup);
+        return texts::permissionHint.arg(groupToJoin(portGroup));
     case FailureCause::PortBusy:
         return texts::busyHint;
     case FailureCause::PortMissing:
@@ -77,6 +75,10 @@ QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable
         break;
     }
     return {};
+}
+
+QString groupToJoin(const QString &portGroup) {
+    return portGroup.isEmpty() ? usualPortGroup : portGroup;
 }
 
 } // namespace pemora

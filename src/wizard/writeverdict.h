@@ -28,4 +28,8 @@ std::optional<WriteVerdict> verdictFor(const WriteOutcome &outcome);
 // usual one.
 QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable);
 
+// The group a user joins to use the port for good: the port's own, or the usual one when the
+// port's group is unknown.
+QString groupToJoin(const QString &portGroup);
+
 } // namespace pemora

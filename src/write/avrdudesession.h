@@ -24,6 +24,9 @@ public:
     // avrdude cannot be started or its output not be read.
     QCoro::Task<int> run(QStringList words);
 
+    // Starts avrdude in a process group of its own (ShellProcess::setOwnProcessGroup).
+    void setOwnProcessGroup() { m_shell.setOwnProcessGroup(); }
+
     // Ends the avrdude that runs, within the shell's bounds; whether it has ended.
     bool stop() { return m_shell.stop(); }
 

@@ -220,6 +220,8 @@ FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFil
     WriteWatchdog watchdog(port, m_silenceBound);
     connect(&watchdog, &WriteWatchdog::tripped, this, &FirmwareWriter::stopFor);
     AvrdudeSession session(workDirectory() + QStringLiteral("avrdude/"));
+    if (m_avrdudeInOwnProcessGroup)
+        session.setOwnProcessGroup();
     connect(&session, &AvrdudeSession::progressed, this,
             [this, &watchdog](const AvrdudeProgress &progress) {
                 watchdog.feed();

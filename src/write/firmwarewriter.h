@@ -78,6 +78,10 @@ public:
     // The line the log gets when there was no port to write to: the front end's own words.
     void setNoPortLogLine(const QString &line) { m_noPortLogLine = line; }
 
+    // Runs avrdude in a process group of its own from the next write on, for a front end in a
+    // terminal that handles Ctrl-C itself; the window's avrdude stays in the window's group.
+    void setAvrdudeInOwnProcessGroup(bool own) { m_avrdudeInOwnProcessGroup = own; }
+
     // How to stop the avrdude that runs: registered by the write for exactly as long as avrdude
     // runs; an empty callable ends the registration. Tests stand in for an avrdude with it.
     void setStopper(std::function<bool()> stop);
@@ -154,6 +158,7 @@ private:
     // Why avrdude was stopped in this write; none while it is left to end on its own.
     std::optional<WriteOutcome::Ending> m_stoppedFor;
     std::chrono::milliseconds m_silenceBound = defaultSilenceBound;
+    bool m_avrdudeInOwnProcessGroup = false;
     // Shared, so that a write waiting for the login manager keeps it even when the writer goes
     // meanwhile.
     std::shared_ptr<SleepInhibitor> m_sleepInhibitor;

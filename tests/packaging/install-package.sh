@@ -23,7 +23,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 helper=usr/libexec/pemora01-updater/pemora01-grant-port-access
 policy=usr/share/polkit-1/actions/$app_id.grant-port-access.policy
 
-for file in usr/bin/pemora01-updater \
+for file in usr/bin/pemora01-updater usr/bin/pemora01-updater-cli \
+    usr/share/man/man1/pemora01-updater-cli.1.gz usr/share/man/ja/man1/pemora01-updater-cli.1.gz \
     "usr/share/applications/$app_id.desktop" \
     "usr/share/metainfo/$app_id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
@@ -67,7 +68,8 @@ done
 libraries() {
     objdump -p "$1" | awk '$1 == "NEEDED" { print $2 }'
 }
-needed=$( (libraries "$root/usr/bin/pemora01-updater"; libraries "$root/$helper"; libraries "$avrdude"
+needed=$( (libraries "$root/usr/bin/pemora01-updater"; libraries "$root/usr/bin/pemora01-updater-cli"
+    libraries "$root/$helper"; libraries "$avrdude"
     echo libserialport.so.0) | sort -u)
 for library in $needed; do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { found = $NF } END { print found }')
@@ -92,4 +94,11 @@ TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen:c
 cat "$scratch/out.log" "$scratch/err.log"
 [ "$status" -eq 124 ] || fail "the installed program ended by itself with status $status"
 [ ! -s "$scratch/err.log" ] || fail "the installed program reported errors"
-echo "the package installs and its program starts"
+
+# The terminal program runs where there is no display at all, and links no GUI library.
+gui=$(libraries "$root/usr/bin/pemora01-updater-cli" | grep -E '^libQt6(Gui|Widgets)' || true)
+[ -z "$gui" ] || fail "pemora01-updater-cli links $gui"
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/pemora01-updater-cli" --version) ||
+    fail "the installed pemora01-updater-cli --version failed"
+[ "$version" = "Pemora01 Update App 1.2.00" ] || fail "pemora01-updater-cli --version says: $version"
+echo "the package installs and its programs start"
