@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interruptsignals.h"
+#include "system/interruptsignals.h"
 #include "wizard/writeinterruption.h"
 
 #include <QMainWindow>

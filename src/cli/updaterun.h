@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/interruptsignals.h"
 #include "device/serialports.h"
 #include "enterkey.h"
 #include "options.h"
 #include "payload/staging.h"
+#include "system/interruptsignals.h"
 #include "terminalout.h"
 #include "wizard/deviceportsearch.h"
 #include "wizard/writeinterruption.h"
