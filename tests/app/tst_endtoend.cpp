@@ -97,6 +97,11 @@ private:
     void runToTheWritingPage(SimDevice &device,
                              WizardDriver::Plug plug = WizardDriver::Plug::WhenAsked) {
         m_program->driver().runToTheDetectedDevice(device, plug);
+        startTheWrite();
+    }
+
+    // From the detection page to the writing page.
+    void startTheWrite() {
         m_highestRatio = 0;
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("書き込み中"));
@@ -231,13 +236,15 @@ private Q_SLOTS:
         QFETCH(bool, replayed);
 
         {
+            SimDevice failing(mode);
+            m_program->driver().runToTheDetectedDevice(failing);
+            // In place of the avrdude staged by then.
             std::optional<AvrdudeReplay> replay;
             if (replayed) {
                 replay.emplace(AvrdudeReplay::Run::SilentDevice);
                 QVERIFY(replay->isValid());
             }
-            SimDevice failing(mode);
-            runToTheWritingPage(failing);
+            startTheWrite();
             // Back is enabled already while avrdude tries to reach a silent device.
             QTRY_VERIFY_WITH_TIMEOUT(state().writeOutcome.has_value(), 120000);
             QTRY_COMPARE(shownTitle(), title);

@@ -17,7 +17,8 @@ public:
     // avrdude 7.1 on a device that never answers: ten attempts to get in sync, then exit status 1.
     enum class Run { SilentDevice };
 
-    // Waits for staging to have written the avrdude it replaces; isValid() tells whether it could.
+    // Made once the first page has started staging: waits for staging to have written the avrdude
+    // it replaces; isValid() tells whether it could.
     explicit AvrdudeReplay(Run run);
     ~AvrdudeReplay();
 
