@@ -1,9 +1,9 @@
 #include "app/appframe.h"
+#include "avrdude/avrdudecommand.h"
+#include "avrdudereplay.h"
 #include "childprocesses.h"
 #include "common/userfolders.h"
 #include "consolecapture.h"
-#include "avrdude/avrdudecommand.h"
-#include "system/shellprocess.h"
 #include "environmentoverride.h"
 #include "fakeports.h"
 #include "intelhex.h"
@@ -14,6 +14,7 @@
 #include "reportfields.h"
 #include "scratchmount.h"
 #include "simdevice.h"
+#include "system/shellprocess.h"
 #include "wizard/wizardflow.h"
 #include "wizarddriver.h"
 #include "write/firmwarewriter.h"
@@ -96,6 +97,11 @@ private:
     void runToTheWritingPage(SimDevice &device,
                              WizardDriver::Plug plug = WizardDriver::Plug::WhenAsked) {
         m_program->driver().runToTheDetectedDevice(device, plug);
+        startTheWrite();
+    }
+
+    // From the detection page to the writing page.
+    void startTheWrite() {
         m_highestRatio = 0;
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("書き込み中"));
@@ -205,29 +211,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("logHolds");
         QTest::addColumn<QString>("hint");
+        // What the real avrdude said to the device, replayed: its ten attempts to reach it take
+        // about a minute, and tst_simdevice waits them out.
+        QTest::addColumn<bool>("replayed");
         QTest::newRow("silent device")
             << SimDevice::Mode::Silent << QStringLiteral("書き込み失敗")
-            << QStringLiteral("programmer is not responding") << QString();
+            << QStringLiteral("programmer is not responding") << QString() << true;
         // The port vanished: the lost connection is named whatever avrdude made of it.
         QTest::newRow("unplugged while writing")
             << SimDevice::Mode::Disconnect << test::failureTitle
-            << QStringLiteral("Input/output error") << QString();
+            << QStringLiteral("Input/output error") << QString() << false;
         QTest::newRow("one byte stored wrong, found by verification")
             << SimDevice::Mode::Corrupt << QStringLiteral("書き込み失敗")
-            << QStringLiteral("verification mismatch") << test::verificationHint;
+            << QStringLiteral("verification mismatch") << test::verificationHint << false;
         QTest::newRow("wrong sync byte, avrdude exits 1")
             << SimDevice::Mode::Badsync << QStringLiteral("書き込み失敗")
-            << QStringLiteral("protocol expects sync byte 0x14 but got 0x6d") << QString();
+            << QStringLiteral("protocol expects sync byte 0x14 but got 0x6d") << QString() << false;
     }
     void failedWriteOffersBackAndASecondRunSucceeds() {
         QFETCH(SimDevice::Mode, mode);
         QFETCH(QString, title);
         QFETCH(QString, logHolds);
         QFETCH(QString, hint);
+        QFETCH(bool, replayed);
 
         {
             SimDevice failing(mode);
-            runToTheWritingPage(failing);
+            m_program->driver().runToTheDetectedDevice(failing);
+            // In place of the avrdude staged by then.
+            std::optional<AvrdudeReplay> replay;
+            if (replayed) {
+                replay.emplace(AvrdudeReplay::Run::SilentDevice);
+                QVERIFY(replay->isValid());
+            }
+            startTheWrite();
             // Back is enabled already while avrdude tries to reach a silent device.
             QTRY_VERIFY_WITH_TIMEOUT(state().writeOutcome.has_value(), 120000);
             QTRY_COMPARE(shownTitle(), title);

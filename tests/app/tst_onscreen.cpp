@@ -1,6 +1,8 @@
+#include "lookuplimit.h"
 #include "programfixture.h"
 #include "rectdescription.h"
 #include "simdevice.h"
+#include "wizard/wizardflow.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>
@@ -84,6 +86,7 @@ private Q_SLOTS:
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
         // Nothing plugged in: nothing found.
+        test::shortenTheLookUp(m_program->driver().flow().devicePortSearch());
         press("nextButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("検出失敗"));
         press("backButton");

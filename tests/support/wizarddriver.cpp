@@ -1,6 +1,7 @@
 #include "wizarddriver.h"
 
 #include "fakeports.h"
+#include "lookuplimit.h"
 #include "simdevice.h"
 #include "wizard/pages/wizardview.h"
 #include "wizard/wizardflow.h"
@@ -79,11 +80,13 @@ void WizardDriver::runToTheDetectedDevice(sim::SimDevice &device, Plug plug) con
     QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
     if (plug == Plug::WhenAsked)
         plugIn(device);
+    else
+        test::shortenTheLookUp(flow().devicePortSearch());
     press("nextButton");
     if (plug == Plug::TooEarly) {
         QElapsedTimer clock;
         clock.start();
-        // The look-up gives up after 5 s; the rest is room for a loaded machine.
+        // The rest is room for a loaded machine.
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("検出失敗"), 9000);
         qDebug("The device's port was there before: the look-up gave up after %lld ms",
                clock.elapsed());

@@ -35,7 +35,8 @@ public:
 
     // When the cable goes into the device: when the connection page asks for it, or already
     // before the preparation page, a common slip that the detection page forgives once the cable
-    // is pulled out and plugged in again there.
+    // is pulled out and plugged in again there. The look-up that then finds nothing new is cut
+    // short (test::shortenTheLookUp).
     enum class Plug { WhenAsked, TooEarly };
 
     // How a press clicks a button: by default a click sent to the widget; a test on a real

@@ -2,7 +2,9 @@
 #include "device/porterror.h"
 #include "environmentoverride.h"
 #include "fakeports.h"
+#include "lookuplimit.h"
 #include "wizard/buttonlayout.h"
+#include "wizard/deviceportsearch.h"
 #include "wizard/pagevariants.h"
 #include "wizard/wizardflow.h"
 
@@ -83,7 +85,7 @@ void reportWait(const char *format, qint64 milliseconds) {
     std::fprintf(stderr, "%s\n", qPrintable(QString::asprintf(format, milliseconds)));
 }
 
-// The look-up gives up after 5 s; this leaves room for a loaded machine.
+// The look-up gives up after 5 s, or its shortened limit; this leaves room for a loaded machine.
 constexpr int lookUpBound = 9000;
 
 const QString lookingLine =
@@ -310,29 +312,33 @@ void TestPortDetection::failurePageFindsThePortByItself_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QList<QStringList>>("onTheFailurePage");
     QTest::addColumn<QString>("devicePort");
+    // Whether the look-up lasts its real 5 s rather than the short limit: one row shows that the
+    // wizard waits as long as the user is promised.
+    QTest::addColumn<bool>("realLimit");
 
     // Each list of the failure page but the last is kept until the page has taken the ports it
     // misses for unplugged.
     QTest::newRow("plugged in late")
-        << QStringList{"A"} << QList<QStringList>{{"A", "P"}} << u"P"_s;
+        << QStringList{"A"} << QList<QStringList>{{"A", "P"}} << u"P"_s << true;
     QTest::newRow("plugged in too early, then out and in again")
-        << QStringList{"A", "P"} << QList<QStringList>{{"A"}, {"A", "P"}} << u"P"_s;
+        << QStringList{"A", "P"} << QList<QStringList>{{"A"}, {"A", "P"}} << u"P"_s << false;
     QTest::newRow("plugged in too early as the only port, then out and in again")
-        << QStringList{"P"} << QList<QStringList>{{}, {"P"}} << u"P"_s;
+        << QStringList{"P"} << QList<QStringList>{{}, {"P"}} << u"P"_s << false;
     QTest::newRow("plugged in too early, another port gone meanwhile")
-        << QStringList{"A", "P"} << QList<QStringList>{{"P"}, {}, {"P"}} << u"P"_s;
+        << QStringList{"A", "P"} << QList<QStringList>{{"P"}, {}, {"P"}} << u"P"_s << false;
 }
 
-// The press on the connection page with the ports before in both lists; after 5 s without a new
-// port the detection page shows the failure, and keeps watching.
+// The press on the connection page with the ports before in both lists; once the look-up's limit
+// has passed without a new port the detection page shows the failure, and keeps watching.
 void TestPortDetection::watchOnTheFailurePage(WizardFlow &wizard, const QStringList &before) {
     const WizardState &state = wizard.state();
     const LookUpClock clock(wizard);
+    const qint64 limit = wizard.devicePortSearch().lookingLimit().count();
     startLookUp(wizard, before, before);
 
     QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, Step::Detection, lookUpBound);
     reportWait("No port came; the look-up gave up after %lld ms", clock.waited());
-    QVERIFY(clock.waited() >= 5000);
+    QVERIFY2(clock.waited() >= limit, qPrintable(QString::number(limit)));
     QCOMPARE(detectionVariant(state.portsBefore, state.portsAfter), DetectionVariant::Failure);
     QCOMPARE(state.deviceSearch, DeviceSearch::Watching);
     QVERIFY(!state.nextEnabled);
@@ -346,10 +352,15 @@ void TestPortDetection::failurePageFindsThePortByItself() {
     QFETCH(QStringList, before);
     QFETCH(QList<QStringList>, onTheFailurePage);
     QFETCH(QString, devicePort);
+    QFETCH(bool, realLimit);
 
     const auto wizard = wizardOn(Step::Preparation);
     const WizardState &state = wizard->state();
     set(*wizard, [&](WizardState &state) { state.devicePort = earlierPort; });
+    if (realLimit)
+        QVERIFY(wizard->devicePortSearch().lookingLimit() == std::chrono::seconds(5));
+    else
+        test::shortenTheLookUp(wizard->devicePortSearch());
     ConsoleCapture console;
     watchOnTheFailurePage(*wizard, before);
     QCOMPARE(state.devicePort, std::optional<QString>(earlierPort));
@@ -403,6 +414,7 @@ void TestPortDetection::blinkingPortIsNeverTheDevice() {
 
     const auto wizard = wizardOn(Step::Preparation);
     const WizardState &state = wizard->state();
+    test::shortenTheLookUp(wizard->devicePortSearch());
     watchOnTheFailurePage(*wizard, before);
     ConsoleCapture console;
 
@@ -444,6 +456,8 @@ void TestPortDetection::listingFailureEndsTheSearchOnce() {
 
     const auto wizard = wizardOn(Step::Preparation);
     const WizardState &state = wizard->state();
+    if (page == Step::Detection)
+        test::shortenTheLookUp(wizard->devicePortSearch());
     startLookUp(*wizard, {"A"}, {"A"});
     QTRY_COMPARE_WITH_TIMEOUT(state.currentStep, page, lookUpBound);
     ConsoleCapture errors(ConsoleCapture::Stream::Error);

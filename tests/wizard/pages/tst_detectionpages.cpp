@@ -1,4 +1,5 @@
 #include "fakeports.h"
+#include "lookuplimit.h"
 #include "wizard/pages/wizardview.h"
 #include "wizard/wizardflow.h"
 #include "wizarddriver.h"
@@ -46,11 +47,13 @@ private:
     }
 
     // From the preparation page with one port to the detection page's failure, the look-up
-    // waited out; plugIn is when the device's port comes, in milliseconds after the press.
+    // (cut short) waited out; plugIn is when the device's port comes, in milliseconds after the
+    // press.
     void runToTheFailurePage(std::optional<int> plugIn) {
         m_fake->setPorts({"/dev/ttyS0"});
         pressNext();
         QTRY_COMPARE(shownTitle(), QStringLiteral("接続"));
+        test::shortenTheLookUp(m_wizard->flow().devicePortSearch());
         pressNext();
         m_sincePress.start();
         if (plugIn)
@@ -115,12 +118,13 @@ private Q_SLOTS:
         QCOMPARE(m_wizard->flow().state().currentStep, Step::Detection);
     }
 
-    // The device plugged in 6 s after the press: the failure shows after 5 s and turns into the
-    // success by itself.
+    // The device plugged in a second after the look-up gave up: the failure shows, and turns
+    // into the success by itself.
     void lateDeviceTurnsTheFailureIntoTheSuccess() {
-        runToTheFailurePage(6000);
+        const int plugIn = int(test::shortLookingLimit.count()) + 1000;
+        runToTheFailurePage(plugIn);
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("検出成功"), 5000);
-        qDebug("The port came 6000 ms after the press; the page found it after %lld ms",
+        qDebug("The port came %d ms after the press; the page found it after %lld ms", plugIn,
                m_sincePress.elapsed());
         QCOMPARE(m_wizard->flow().state().devicePort, std::optional<QString>("/dev/ttyACM0"));
         QVERIFY(!shows("replugAdvice"));
