@@ -5,7 +5,6 @@
 #include "common/error.h"
 #include "common/programversion.h"
 #include "common/sharedvariables.h"
-#include "widgets/picturearea.h"
 #include "windowfitter.h"
 
 #include <QApplication>
@@ -14,19 +13,18 @@
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
-#include <QSvgRenderer>
 
 namespace pemora {
 
 namespace {
 
-// The icon in the sizes window systems and task bars ask for, each drawn from the SVG, so that
-// none is a blurred enlargement of a smaller one.
+// The icon in the sizes window systems and task bars ask for, each drawn for its size, so that
+// none is a blurred enlargement of a smaller one. A size is read only when it is asked for.
 QIcon programIcon() {
-    QSvgRenderer picture(QStringLiteral(":/assets/icons/pemora_icon.svg"));
     QIcon icon;
     for (const int side : {16, 24, 32, 48, 64, 96, 128, 256})
-        icon.addPixmap(renderPicture(picture, QSize(side, side), 1.0));
+        icon.addFile(QStringLiteral(":/assets/icons/pemora_icon-%1.png").arg(side),
+                     QSize(side, side));
     return icon;
 }
 
