@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/programversion.h"
 #include "common/sharedvariables.h"
+#include "widgets/picturearea.h"
 #include "windowfitter.h"
 
 #include <QApplication>
@@ -19,12 +20,12 @@ namespace pemora {
 namespace {
 
 // The icon in the sizes window systems and task bars ask for, each drawn for its size, so that
-// none is a blurred enlargement of a smaller one. A size is read only when it is asked for.
+// none is a blurred enlargement of a smaller one.
 QIcon programIcon() {
     QIcon icon;
     for (const int side : {16, 24, 32, 48, 64, 96, 128, 256})
-        icon.addFile(QStringLiteral(":/assets/icons/pemora_icon-%1.png").arg(side),
-                     QSize(side, side));
+        icon.addPixmap(pictureAt(QStringLiteral(":/assets/icons/pemora_icon-%1.png").arg(side),
+                                 QSize(side, side), 1.0));
     return icon;
 }
 

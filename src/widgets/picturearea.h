@@ -33,12 +33,13 @@ private:
     const QPixmap &drawnFor(const QSize &size);
 
     QString m_path;
-    QSize m_naturalSize;
     QPixmap m_drawn;
+    QSize m_naturalSize;
 };
 
 // The picture at path (a PNG with its high-density copies beside it) at a size in logical pixels
-// for a screen of the given pixel density; a null pixmap when there is no such picture.
+// (its own size when the size is not valid) for a screen of the given pixel density; a null
+// pixmap when there is no such picture.
 QPixmap pictureAt(const QString &pngPath, const QSize &size, qreal devicePixelRatio);
 
 } // namespace pemora
