@@ -6,8 +6,9 @@
 // the page's first paint: the first showing of a page is where building it on demand would show;
 // (b) a write whose stand-in avrdude streams MEGABYTES (5 by default) of progress lines in small
 // writes while the details switch is on: the time from the press that starts the write until the
-// log box holds the whole log and has painted it, and the longest stall of the event loop
-// meanwhile.
+// log box holds the whole log and has painted it, the processor time the program spent on it
+// meanwhile (what the time comes to on a machine with a core to spare), and the longest stall of
+// the event loop.
 //
 // The presses are the user's; only what detecting a device would gather (the ports) is set
 // directly, as no device is attached.
@@ -31,7 +32,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace pemora;
@@ -55,6 +58,14 @@ int emitOutput(qsizetype size) {
         if (::write(STDERR_FILENO, chunk.constData(), size_t(chunk.size())) < 0)
             return 1;
     return ::write(STDERR_FILENO, end.constData(), size_t(end.size())) < 0 ? 1 : 0;
+}
+
+// The processor time this process has spent so far, in ms.
+double processorTimeMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Notes the moment a widget (or one inside it) is first painted, after being armed, while a
@@ -109,6 +120,11 @@ private:
     qint64 m_longest = 0;
 };
 
+struct Pause {
+    double wallMs = -1;
+    double processorMs = -1;
+};
+
 class Bench {
 public:
     Bench(QMainWindow &window, qsizetype logBytes)
@@ -118,28 +134,29 @@ public:
             [this](WizardFlow &wizard, Step step) { stepAction(wizard, step); });
     }
 
-    // The pause from the press of "次へ" to the first paint of the page it brings up, in ms;
-    // -1 when no page came up.
-    double pressNext() {
+    // The pause from the press of "次へ" to the first paint of the page it brings up, and the
+    // processor time spent in it, in ms; -1 when no page came up.
+    Pause pressNext() {
         auto *next = m_window.findChild<QAbstractButton *>(QStringLiteral("nextButton"));
         if (!QTest::qWaitFor(
                 [&] { return next->isVisible() && next->isEnabled() && !m_view->settling(); },
                 waitLimitMs))
-            return -1;
+            return {};
         const Step before = m_view->flow().state().currentStep;
         m_paints.arm([this, before]() -> QWidget * {
             return m_view->flow().state().currentStep == before ? nullptr : shownPage();
         });
         m_sincePress.start();
+        m_processorAtPress = processorTimeMs();
         QTest::mouseClick(next, Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return m_paints.painted(); }, waitLimitMs))
-            return -1;
-        return double(m_sincePress.nsecsElapsed()) / 1e6;
+            return {};
+        return {double(m_sincePress.nsecsElapsed()) / 1e6, processorTimeMs() - m_processorAtPress};
     }
 
     // From the last press, the one that started the write, to the whole log painted in the log
     // box, in ms; -1 when the write did not get there.
-    double logShown(qint64 &longestStall) {
+    double logShown(qint64 &longestStall, double &processorMs) {
         const StallMeter stalls;
         WizardFlow &wizard = m_view->flow();
         const auto logView = [this]() -> QWidget * {
@@ -153,6 +170,7 @@ public:
         if (!QTest::qWaitFor([&] { return m_paints.painted(); }, waitLimitMs))
             return -1;
         longestStall = stalls.longestGapMs();
+        processorMs = processorTimeMs() - m_processorAtPress;
         return double(m_sincePress.nsecsElapsed()) / 1e6;
     }
 
@@ -191,6 +209,7 @@ private:
     qsizetype m_logBytes;
     PaintWatch m_paints;
     QElapsedTimer m_sincePress;
+    double m_processorAtPress = 0;
 };
 
 } // namespace
@@ -214,25 +233,29 @@ int main(int argc, char *argv[]) {
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
-    QList<double> pauses;
+    QList<Pause> pauses;
     double logMs = -1;
     qint64 longestStall = 0;
+    double processorMs = 0;
     {
         // The program's console lines would drown the figures.
         const ConsoleCapture console;
         Bench bench(window, qsizetype(megabytes) * 1000 * 1000);
         for (int page = 2; page <= 5; ++page)
             pauses.append(bench.pressNext());
-        logMs = bench.logShown(longestStall);
+        logMs = bench.logShown(longestStall, processorMs);
         pauses.append(bench.pressNext());
     }
 
     std::printf("Later pages, first showing: press of 次へ -> first paint of the page\n");
     for (int page = 2; page <= 6; ++page)
-        std::printf("  page %d: %8.1f ms\n", page, pauses.at(page - 2));
-    std::printf("Log box: %d MB of avrdude output shown in %.1f ms "
-                "(longest event-loop stall %lld ms)\n",
-                megabytes, logMs, static_cast<long long>(longestStall));
+        std::printf("  page %d: %8.1f ms (%.1f ms on the processor)\n", page,
+                    pauses.at(page - 2).wallMs, pauses.at(page - 2).processorMs);
+    std::printf("Log box: %d MB of avrdude output shown in %.1f ms, %.1f ms of it on the "
+                "processor (longest event-loop stall %lld ms)\n",
+                megabytes, logMs, processorMs, static_cast<long long>(longestStall));
     std::fflush(stdout);
-    return pauses.contains(-1) || logMs < 0 ? 1 : 0;
+    const bool allShown = std::all_of(pauses.begin(), pauses.end(),
+                                      [](const Pause &pause) { return pause.wallMs >= 0; });
+    return allShown && logMs >= 0 ? 0 : 1;
 }
