@@ -67,7 +67,7 @@ PictureArea::PictureArea(const QString &pngResourcePath, int height, const QStri
 }
 
 QRect PictureArea::pictureRect() const {
-    if (!m_naturalSize.isValid())
+    if (m_naturalSize.isEmpty())
         return {};
     QSize drawn = m_naturalSize;
     if (drawn.width() > width() || drawn.height() > height())
