@@ -19,6 +19,7 @@
 #include "consolecapture.h"
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
+#include "stallmeter.h"
 #include "wizard/pages/wizardview.h"
 #include "wizard/steps.h"
 #include "wizard/wizardflow.h"
@@ -42,7 +43,6 @@ using namespace pemora;
 namespace {
 
 constexpr qsizetype streamChunkSize = 64;
-constexpr int stallProbeMs = 5;
 constexpr int waitLimitMs = 60000;
 
 // The stand-in avrdude's body: a successful write whose progress bar takes size bytes, one write
@@ -98,26 +98,6 @@ private:
     std::function<QWidget *()> m_target;
     std::function<bool()> m_condition;
     bool m_painted = false;
-};
-
-// The longest time the event loop went without serving a timer that wants to run every few
-// milliseconds.
-class StallMeter {
-public:
-    StallMeter() {
-        m_probe.setInterval(stallProbeMs);
-        m_probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_probe, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_clock.start();
-        m_probe.start();
-    }
-    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed()); }
-
-private:
-    QTimer m_probe;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
 };
 
 struct Pause {
