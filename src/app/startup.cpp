@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
+#include <QTimer>
 
 namespace pemora {
 
@@ -28,6 +29,32 @@ QIcon programIcon() {
                                  QSize(side, side), 1.0));
     return icon;
 }
+
+// Gives the program its icon once the window has first been painted: handing the window system
+// the icon in all its sizes would otherwise hold up the window's appearing by a good part of the
+// start. It watches the whole application, as the window's content, not the window, is painted.
+class IconAfterFirstPaint : public QObject {
+public:
+    explicit IconAfterFirstPaint(QWidget &window) : QObject(&window), m_window(window) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == &m_window) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(programIcon());
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &m_window;
+};
 
 void requestWindowGeometry(QMainWindow &window) {
     window.setWindowTitle(windowTitle());
@@ -48,7 +75,6 @@ void applyApplicationLook() {
     QFont font(QStringLiteral("Noto Sans CJK JP"));
     font.setPixelSize(14);
     QApplication::setFont(font);
-    QApplication::setWindowIcon(programIcon());
 }
 
 QString lookupTemporaryDirectory() {
@@ -59,6 +85,7 @@ QString lookupTemporaryDirectory() {
 }
 
 void startUp(QMainWindow &window) {
+    new IconAfterFirstPaint(window);
     requestWindowGeometry(window);
     try {
         tempDirPath = lookupTemporaryDirectory();
