@@ -21,10 +21,12 @@ namespace pemora {
 namespace {
 
 // The icon in the sizes window systems and task bars ask for, each drawn for its size, so that
-// none is a blurred enlargement of a smaller one.
+// none is a blurred enlargement of a smaller one. None larger: X11 is not handed a larger one
+// (it would not fit the window property's request), and desktops take their large icons from
+// the launcher entry's.
 QIcon programIcon() {
     QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 96, 128, 256})
+    for (const int side : {16, 24, 32, 48, 64, 96, 128})
         icon.addPixmap(pictureAt(QStringLiteral(":/assets/icons/pemora_icon-%1.png").arg(side),
                                  QSize(side, side), 1.0));
     return icon;

@@ -30,7 +30,7 @@ private Q_SLOTS:
         QVERIFY(!imageFormatPluginLoaded());
         const PictureArea area(step1, 200, QStringLiteral("picture"));
         QVERIFY(
-            !pictureAt(QStringLiteral(":/assets/icons/pemora_icon-256.png"), QSize(256, 256), 1.0)
+            !pictureAt(QStringLiteral(":/assets/icons/pemora_icon-128.png"), QSize(128, 128), 1.0)
                  .isNull());
         QVERIFY(!imageFormatPluginLoaded());
     }
