@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QTemporaryDir>
@@ -58,6 +59,23 @@ int emitOutput(qsizetype size) {
         if (::write(STDERR_FILENO, chunk.constData(), size_t(chunk.size())) < 0)
             return 1;
     return ::write(STDERR_FILENO, end.constData(), size_t(end.size())) < 0 ? 1 : 0;
+}
+
+// Runs the event loop until done() holds or the limit has passed. Not QTest::qWaitFor: it sleeps
+// between rounds of events, and the program would not read avrdude's output meanwhile.
+bool waitFor(const std::function<bool()> &done, int limitMs) {
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start();
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 // The processor time this process has spent so far, in ms.
@@ -118,9 +136,8 @@ public:
     // processor time spent in it, in ms; -1 when no page came up.
     Pause pressNext() {
         auto *next = m_window.findChild<QAbstractButton *>(QStringLiteral("nextButton"));
-        if (!QTest::qWaitFor(
-                [&] { return next->isVisible() && next->isEnabled() && !m_view->settling(); },
-                waitLimitMs))
+        if (!waitFor([&] { return next->isVisible() && next->isEnabled() && !m_view->settling(); },
+                     waitLimitMs))
             return {};
         const Step before = m_view->flow().state().currentStep;
         m_paints.arm([this, before]() -> QWidget * {
@@ -129,7 +146,7 @@ public:
         m_sincePress.start();
         m_processorAtPress = processorTimeMs();
         QTest::mouseClick(next, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return m_paints.painted(); }, waitLimitMs))
+        if (!waitFor([&] { return m_paints.painted(); }, waitLimitMs))
             return {};
         return {double(m_sincePress.nsecsElapsed()) / 1e6, processorTimeMs() - m_processorAtPress};
     }
@@ -147,7 +164,7 @@ public:
             return wizard.state().writeOutcome.has_value() &&
                    log->document()->characterCount() == wizard.writer().log().text().size() + 1;
         });
-        if (!QTest::qWaitFor([&] { return m_paints.painted(); }, waitLimitMs))
+        if (!waitFor([&] { return m_paints.painted(); }, waitLimitMs))
             return -1;
         longestStall = stalls.longestGapMs();
         processorMs = processorTimeMs() - m_processorAtPress;
