@@ -21,9 +21,9 @@ namespace pemora {
 namespace {
 
 // The icon in the sizes window systems and task bars ask for, each drawn for its size, so that
-// none is a blurred enlargement of a smaller one. None larger: X11 is not handed a larger one
-// (it would not fit the window property's request), and desktops take their large icons from
-// the launcher entry's.
+// none is a blurred enlargement of a smaller one. None larger: X11 was never handed the larger
+// one the window's icon property could hold, and desktops take their large icons from the
+// launcher entry's.
 QIcon programIcon() {
     QIcon icon;
     for (const int side : {16, 24, 32, 48, 64, 96, 128})
@@ -43,8 +43,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Paint && widget && widget->window() == &m_window) {
+        if (widget && widget->window() == &m_window) {
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 QApplication::setWindowIcon(programIcon());
