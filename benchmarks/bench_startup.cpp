@@ -10,8 +10,6 @@
 // window, and the shared libraries the updater has loaded at that point beyond the minimal
 // window's.
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 extern char **environ;
 
@@ -92,8 +91,8 @@ struct XServer {
         if (::pipe(pipe) != 0)
             fail("pipe");
         const std::string fd = std::to_string(pipe[1]);
-        const std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0",
-                                             "1920x1080x24", "-nolisten", "tcp"};
+        const std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
+                                             "1920x1080x24",  "-nolisten",  "tcp"};
         std::vector<char *> argv;
         for (const std::string &word : words)
             argv.push_back(const_cast<char *>(word.c_str()));
@@ -233,12 +232,17 @@ int main(int argc, char *argv[]) {
     MapWatch watch(server.display);
     // A session as bare as the benchmark's server: no bus, no desktop, the state kept apart.
     const std::string home = std::string(scratch);
-    const std::vector<std::string> environment{
-        "DISPLAY=" + server.display, "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-        "XDG_STATE_HOME=" + home + "/state", "XDG_CACHE_HOME=" + home + "/cache",
-        "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home, "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent"};
+    const std::vector<std::string> environment{"DISPLAY=" + server.display,
+                                               "QT_QPA_PLATFORM=xcb",
+                                               "HOME=" + home,
+                                               "XDG_STATE_HOME=" + home + "/state",
+                                               "XDG_CACHE_HOME=" + home + "/cache",
+                                               "XDG_RUNTIME_DIR=" + home,
+                                               "TMPDIR=" + home,
+                                               "PATH=/usr/bin:/bin",
+                                               "LANG=C.UTF-8",
+                                               "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                                               "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent"};
 
     Program updater{"updater", argv[1], {}, {}};
     Program minimal{"minimal window", argv[2], {}, {}};

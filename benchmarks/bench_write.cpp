@@ -11,13 +11,14 @@
 //     longest stall of the event loop while it streams, for 1 MB and 5 MB, so that a cost that
 //     grows with the log shows as a time per MB that grows too.
 
-#include "consolecapture.h"
 #include "avrdude/avrdudecommand.h"
+#include "consolecapture.h"
 #include "environmentoverride.h"
 #include "payload/assetnames.h"
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "simdevice.h"
+#include "stallmeter.h"
 #include "taskoutcome.h"
 #include "wizard/wizardflow.h"
 #include "workdirectory.h"
@@ -43,7 +44,6 @@ namespace {
 const QString avrdudeProgram = QStringLiteral("/usr/bin/avrdude");
 const QString systemAvrdudeConf = QStringLiteral("/etc/avrdude.conf");
 constexpr qsizetype streamChunkSize = 64;
-constexpr int stallProbeMs = 5;
 
 void print(const QString &line) {
     std::printf("%s\n", qPrintable(line));
@@ -67,27 +67,6 @@ int emitOutput(qsizetype size) {
     }
     return 0;
 }
-
-// Measures the longest time the event loop went without serving a timer that wants to run
-// every few milliseconds.
-class StallMeter {
-public:
-    StallMeter() {
-        m_probe.setInterval(stallProbeMs);
-        m_probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_probe, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_clock.start();
-        m_probe.start();
-    }
-
-    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed()); }
-
-private:
-    QTimer m_probe;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 qint64 median(QList<qint64> values) {
     std::sort(values.begin(), values.end());

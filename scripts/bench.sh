@@ -11,5 +11,8 @@ bench=$build/benchmarks
 echo "== The write (bench_write)"
 QT_QPA_PLATFORM=offscreen "$bench/bench_write" 3
 echo
+echo "== The later pages and the log box (bench_pages)"
+QT_QPA_PLATFORM=offscreen "$bench/bench_pages" 5
+echo
 echo "== Start-up (bench_startup)"
 "$bench/bench_startup" "$build/src/pemora01-updater" "$bench/minimal-window" 9

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the launcher icon's PNGs (the sizes desktops without SVG icons look for) from
-# assets/images/src/pemora_icon.svg. The program's pictures need no rendering: it ships their SVGs
-# and draws them at the screen's pixel density.
+# assets/images/src/pemora_icon.svg. The program's own pictures are rendered by the build
+# (assets/CMakeLists.txt), at one, two and three times their size.
 # Re-runnable: every output is overwritten. Needs rsvg-convert (Debian: librsvg2-bin).
 set -euo pipefail
 

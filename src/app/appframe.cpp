@@ -35,7 +35,7 @@ QWidget *topBar(QWidget *parent) {
                            .arg(theme::css(theme::surface), theme::css(theme::track)));
     bar->setAttribute(Qt::WA_StyledBackground);
 
-    auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.svg"), logoBoxHeight,
+    auto *logo = new PictureArea(QStringLiteral(":/assets/images/Pemora_logo.png"), logoBoxHeight,
                                  texts::logoName, bar);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedWidth(logoBoxWidth);

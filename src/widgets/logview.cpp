@@ -10,6 +10,8 @@ namespace pemora {
 
 LogView::LogView(QWidget *parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
+    // Nothing here is ever undone: an undo stack would only keep a second copy of every chunk.
+    setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);

@@ -6,6 +6,8 @@
 #include "payload/workdirectory.h"
 #include "sharedvariables.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -57,6 +59,32 @@ private Q_SLOTS:
         QVERIFY(tempDirPath.isEmpty());
         QVERIFY(!window.centralWidget());
         QCOMPARE(window.windowTitle(), QStringLiteral("Pemora01 Update App ver.1.2.00"));
+    }
+
+    // The icon is handed over only once the window has shown something, the wizard or nothing.
+    void theIconFollowsTheWindowsFirstPaint_data() {
+        QTest::addColumn<bool>("temporaryDirectory");
+        QTest::newRow("the wizard") << true;
+        QTest::newRow("the window left empty") << false;
+    }
+
+    void theIconFollowsTheWindowsFirstPaint() {
+        QFETCH(bool, temporaryDirectory);
+        QTemporaryDir temporary;
+        qputenv("TMPDIR", (temporary.path() + (temporaryDirectory ? "" : "/missing")).toUtf8());
+        QApplication::setWindowIcon(QIcon());
+
+        QMainWindow window;
+        const ConsoleCapture errors(ConsoleCapture::Stream::Error);
+        startUp(window);
+        QVERIFY(QApplication::windowIcon().isNull());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTRY_VERIFY(!QApplication::windowIcon().isNull());
+        const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+        QCOMPARE(sizes.size(), 7);
+        QCOMPARE(sizes.first(), QSize(16, 16));
+        QCOMPARE(sizes.last(), QSize(128, 128));
     }
 
 private:

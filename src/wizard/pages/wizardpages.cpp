@@ -75,7 +75,7 @@ class IntroPage : public WizardPage {
 public:
     explicit IntroPage(QWidget *parent) : WizardPage(Content::Scrolling, parent) {
         addContent(new FittedText(texts::introductionText, introPixelSize, this));
-        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP1.svg"), 200,
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP1.png"), 200,
                                    texts::introductionPicture, this));
     }
 
@@ -112,10 +112,10 @@ public:
     explicit PreparationPage(QWidget *parent)
         : PortPage(Step::Preparation, texts::preparationTitle, parent) {
         addContent(pageText(texts::switchOnInstruction, this));
-        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.svg"), 150,
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-1.png"), 150,
                                    texts::switchedOnPicture, this));
         addContent(pageText(texts::plugIntoComputerInstruction, this));
-        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-2.svg"), 150,
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP2-2.png"), 150,
                                    texts::pluggedIntoComputerPicture, this));
         addContent(pageText(texts::preparationDoneInstruction, this));
     }
@@ -131,7 +131,7 @@ public:
         m_looking->hide();
         addContent(m_looking);
         addContent(pageText(texts::plugIntoDeviceInstruction, this));
-        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP3_mac.svg"), 300,
+        addContent(new PictureArea(QStringLiteral(":/assets/images/STEP3_mac.png"), 300,
                                    texts::plugIntoDevicePicture, this));
         addContent(pageText(texts::connectionDoneInstruction, this));
     }
@@ -344,7 +344,12 @@ public:
     }
 };
 
-WizardPage *pageFor(Step step, QWidget *parent) {
+} // namespace
+
+WizardPage::WizardPage(Content content, QWidget *parent)
+    : PageFrame(content, frameTexts(), parent) {}
+
+WizardPage *buildStepPage(Step step, QWidget *parent) {
     switch (step) {
     case Step::Introduction:
         return new IntroPage(parent);
@@ -360,18 +365,6 @@ WizardPage *pageFor(Step step, QWidget *parent) {
         break;
     }
     return new EndPage(parent);
-}
-
-} // namespace
-
-WizardPage::WizardPage(Content content, QWidget *parent)
-    : PageFrame(content, frameTexts(), parent) {}
-
-QList<WizardPage *> buildStepPages(QWidget *parent) {
-    QList<WizardPage *> pages;
-    for (const StepDefinition &definition : stepTable())
-        pages.append(pageFor(definition.step, parent));
-    return pages;
 }
 
 } // namespace pemora

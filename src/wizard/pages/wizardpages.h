@@ -27,7 +27,7 @@ Q_SIGNALS:
     void reportFolderRequested();
 };
 
-// A page for every step, in the order of the step table.
-QList<WizardPage *> buildStepPages(QWidget *parent);
+// The page of a step.
+WizardPage *buildStepPage(Step step, QWidget *parent);
 
 } // namespace pemora

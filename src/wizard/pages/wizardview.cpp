@@ -39,14 +39,6 @@ WizardView::WizardView(QWidget *parent)
     : QWidget(parent), m_flow(new WizardFlow(this)), m_stepRow(new StepRow(this)),
       m_pages(new QStackedLayout), m_buttons(new ButtonRow(this)) {
     setObjectName(QStringLiteral("wizardView"));
-    m_pageList = buildStepPages(this);
-    for (WizardPage *page : std::as_const(m_pageList)) {
-        m_pages->addWidget(page);
-        connect(page, &WizardPage::detailsToggled, m_flow, &WizardFlow::setShowDetails);
-        connect(page, &WizardPage::reportFolderRequested, this,
-                [this] { openFolderOf(m_flow->state().reportPath); });
-    }
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -67,8 +59,21 @@ WizardView::WizardView(QWidget *parent)
     refresh();
 }
 
+void WizardView::buildPagesUpTo(int index) {
+    while (m_pageList.size() <= index) {
+        WizardPage *page = buildStepPage(stepTable().at(m_pageList.size()).step, this);
+        m_pageList.append(page);
+        m_pages->addWidget(page);
+        connect(page, &WizardPage::detailsToggled, m_flow, &WizardFlow::setShowDetails);
+        connect(page, &WizardPage::reportFolderRequested, this,
+                [this] { openFolderOf(m_flow->state().reportPath); });
+    }
+}
+
 void WizardView::refresh() {
     const WizardState &state = m_flow->state();
+    const int index = int(stepIndex(state.currentStep));
+    buildPagesUpTo(index);
     const int previousIndex = m_pages->currentIndex();
     const int innerHeight = window()->height();
     m_stepRow->setCurrentStep(state.currentStep);
@@ -76,7 +81,6 @@ void WizardView::refresh() {
         page->setWindowInnerHeight(innerHeight);
         page->refresh(std::as_const(*m_flow));
     }
-    const int index = int(stepIndex(state.currentStep));
     const bool pageChanged = index != previousIndex;
     if (pageChanged)
         leaveShownPage();

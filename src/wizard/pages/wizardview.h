@@ -41,6 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A page costs its widgets and pictures only once the wizard first comes to it; the pages
+    // before it are built with it, so that a page's place in the stack is its step's.
+    void buildPagesUpTo(int index);
     // Hands a press of a button under the page to the wizard, when it is meant for the page shown.
     void press(const std::function<void()> &handle);
     Step shownStep() const;
@@ -56,6 +59,7 @@ private:
     // The pages, one shown at a time. A layout rather than a widget, so that screen readers find
     // each page straight under the view, with no container of their own to name.
     QStackedLayout *m_pages;
+    // The pages built so far, in the order of the step table.
     QList<WizardPage *> m_pageList;
     ButtonRow *m_buttons;
     QWidget *m_watchedWindow = nullptr;

@@ -105,8 +105,9 @@ private Q_SLOTS:
             QVERIFY(!m_wizard->findChild<QWidget *>(QStringLiteral("stepMarker%1").arg(i))
                          ->property("active")
                          .toBool());
+        // The start pays for the first page alone: the others are built when first shown.
         const auto rings = m_wizard->findChildren<QWidget *>("indicator");
-        QCOMPARE(rings.size(), 6);
+        QCOMPARE(rings.size(), 1);
         for (QWidget *ring : rings)
             QCOMPARE(ring->property("drawnFraction").toDouble(), 0.1);
         QVERIFY(button("nextButton")->isEnabled());
@@ -273,6 +274,10 @@ private Q_SLOTS:
         QVERIFY(
             text->text(QAccessible::Name).contains(QStringLiteral("手順に従って進めてください。")));
 
+        // A page is built when the wizard first comes to it: the last page with a picture
+        // brings the ones before it.
+        update([&](WizardState &state) { state.currentStep = Step::Connection; });
+        settle();
         int pictures = 0;
         for (QWidget *page : m_wizard->findChildren<QWidget *>()) {
             if (!page->inherits("pemora::PictureArea"))
