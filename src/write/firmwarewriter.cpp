@@ -1,18 +1,18 @@
 #include "firmwarewriter.h"
 
+#include "avrdude/avrdudecommand.h"
 #include "avrdudesession.h"
 #include "common/console.h"
 #include "common/error.h"
 #include "common/sharedvariables.h"
 #include "common/userfolders.h"
-#include "avrdude/avrdudecommand.h"
 #include "device/portgroup.h"
-#include "system/shellprocess.h"
-#include "system/sleepinhibitor.h"
 #include "payload/assetnames.h"
 #include "payload/decryptfile.h"
 #include "payload/staging.h"
 #include "payload/workdirectory.h"
+#include "system/shellprocess.h"
+#include "system/sleepinhibitor.h"
 #include "writewatchdog.h"
 
 #include <QPointer>

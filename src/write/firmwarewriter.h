@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/logtext.h"
 #include "avrdude/avrdudeoutput.h"
+#include "common/logtext.h"
 #include "device/portaccessgrant.h"
 #include "writejudgement.h"
 #include "writeoutcome.h"

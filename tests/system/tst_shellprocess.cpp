@@ -1,6 +1,6 @@
 #include "common/error.h"
-#include "system/shellprocess.h"
 #include "scriptfile.h"
+#include "system/shellprocess.h"
 #include "taskoutcome.h"
 
 #include <QFileInfo>

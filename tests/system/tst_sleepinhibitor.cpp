@@ -1,6 +1,6 @@
 #include "consolecapture.h"
-#include "system/sleepinhibitor.h"
 #include "fakeloginmanager.h"
+#include "system/sleepinhibitor.h"
 #include "taskoutcome.h"
 
 #include <QTemporaryDir>
