@@ -221,7 +221,7 @@ setpriv --reuid=65534 --regid=65534 --clear-groups pkexec "$helper" /dev/null </
 echo "pkexec for nobody without a session: status $pkexec_status, $(head -1 "$bus/pkexec.log")"
 kill "$polkitd" "$(cat "$bus/dbus.pid")"
 [ "$action_status" -eq 0 ] || { cat "$bus/polkitd.log"; echo "polkit does not know $action"; exit 1; }
-grep -q "implicit active: *auth_admin_keep" "$bus/action" &&
+grep -qE "implicit active: *auth_admin$" "$bus/action" &&
     grep -qF "org.freedesktop.policykit.exec.path -> $helper" "$bus/action" ||
     { echo "the polkit action does not ask an administrator for $helper"; exit 1; }
 [ "$pkexec_status" -eq 127 ] && grep -q "Not authorized" "$bus/pkexec.log" ||
