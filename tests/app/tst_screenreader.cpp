@@ -7,11 +7,13 @@
 #include "writingtexts.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 using namespace pemora;
@@ -71,6 +73,24 @@ std::optional<qsizetype> utterancesSaying(const QStringList &utterances, const Q
     return utterance + 1;
 }
 
+// Waits in the event loop itself rather than in QTest::qWaitFor, which naps 10 ms between its
+// looks: Orca asks the program about every object it hears of, one call at a time and dozens of
+// calls to a page, and each call that arrives during a nap waits it out. Looks every 10 ms.
+template <typename Predicate> bool waitUntil(Predicate predicate, int timeoutMs = 5000) {
+    if (predicate())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (predicate())
+            loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return predicate();
+}
+
 // The lines of a text that has line breaks, as a screen reader is handed them.
 QStringList linesOf(const QString &text) {
     QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
@@ -96,7 +116,7 @@ private:
     // A key pressed through the X server, as a keyboard does, so that Orca hears it too; once
     // the page is past a double click.
     bool key(const QString &keys) {
-        return QTest::qWaitFor([this] { return !view()->settling(); }) &&
+        return waitUntil([this] { return !view()->settling(); }) &&
                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
     }
 
@@ -106,7 +126,7 @@ private:
     // time; what it took to say them counts as looked at.
     bool says(const QStringList &texts, int timeoutMs = 20000) {
         std::optional<qsizetype> saying;
-        if (!QTest::qWaitFor(
+        if (!waitUntil(
                 [&] {
                     saying = utterancesSaying(spokenSince(m_looked), texts);
                     return saying.has_value();
@@ -186,9 +206,8 @@ private:
     // the last stop of the tab chain, just before the heading.
     bool goesBack() {
         return key(QStringLiteral("shift+Tab")) &&
-               QTest::qWaitFor(
-                   [this] { return QApplication::focusWidget() == button("backButton"); },
-                   keyTimeoutMs) &&
+               waitUntil([this] { return QApplication::focusWidget() == button("backButton"); },
+                         keyTimeoutMs) &&
                key(QStringLiteral("space")) && readsPage(QStringLiteral("STEP 1 はじめに"), {});
     }
 
