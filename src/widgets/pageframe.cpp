@@ -20,10 +20,52 @@ constexpr int headerGap = 20;
 constexpr int titlePixelSize = 30;
 constexpr int focusOutlineRoom = 4;
 
-// What assistive technology sees of a page's header: a heading.
+// What assistive technology sees of a page's header: a heading whose text is its name, as a
+// heading on a web page has. Orca from version 48 on reads a heading by its text alone and would
+// otherwise say no more than "heading"; earlier ones read the same words from the name.
+class HeadingAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit HeadingAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+
+    using QAccessibleWidget::text;
+
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(int startOffset, int endOffset) const override {
+        return heading().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(heading().size()); }
+    QString attributes(int, int *startOffset, int *endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // Read only, with neither a caret nor a selection, and drawn as one piece.
+    void selection(int, int *startOffset, int *endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+private:
+    QString heading() const { return text(QAccessible::Name); }
+};
+
 QAccessibleInterface *headingFactory(const QString &className, QObject *object) {
     if (className == QLatin1String("pemora::PageFrame::Heading") && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Heading);
+        return new HeadingAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 

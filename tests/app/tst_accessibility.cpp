@@ -141,6 +141,11 @@ private:
         QTRY_COMPARE(spokenOf(m_focusArrivals.last()), expected);
         QCOMPARE(m_focusArrivals.size(), 1);
         QCOMPARE(focused(), expected);
+        // Newer screen readers read a heading by its text, not by its name.
+        QAccessibleTextInterface *text =
+            QAccessible::queryAccessibleInterface(QApplication::focusWidget())->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), expected.name);
         QCOMPARE(unnamedFocusable(), QStringList());
         QCOMPARE(namelessContainers(QAccessible::queryAccessibleInterface(&m_program->window())),
                  QStringList());

@@ -132,7 +132,8 @@ private:
                     return saying.has_value();
                 },
                 timeoutMs)) {
-            qWarning("Orca did not say, in this order: %s", qPrintable(texts.join(" | ")));
+            qWarning("Orca did not say, in this order: %s\nIt said: %s",
+                     qPrintable(texts.join(" | ")), qPrintable(spokenSince(m_looked).join(" | ")));
             return false;
         }
         m_looked += *saying;
