@@ -6,7 +6,7 @@
 # The server, the window manager or compositor and a private runtime directory are the run's own
 # and go when it ends, however it ends; nothing of the caller's display is used. The command's
 # standard error is passed on; for wayland, a word on it fails the run, since the program must
-# run there without complaint.
+# run there without complaint (EGL's own about a missing Mesa driver aside).
 set -euo pipefail
 
 kind=$1 size=$2
@@ -61,7 +61,12 @@ wayland)
     export WAYLAND_DISPLAY=pemora-test QT_QPA_PLATFORM=wayland
     status=0
     "$@" 2>"$scratch/stderr" || status=$?
-    if [ -s "$scratch/stderr" ]; then
+    # Where Mesa's EGL library is installed without its drivers, EGL says so (and adds an empty
+    # line) on every start; that is the machine's complaint, not the program's, and the test's
+    # frame check then skips.
+    grep -v -e '^libEGL warning: MESA-LOADER: failed to open ' -e '^$' "$scratch/stderr" \
+        >"$scratch/complaints" || true
+    if [ -s "$scratch/complaints" ]; then
         echo "on standard error:" >&2
         cat "$scratch/stderr" >&2
         ((status)) || status=1
