@@ -212,6 +212,15 @@ private:
                key(QStringLiteral("space")) && readsPage(QStringLiteral("STEP 1 はじめに"), {});
     }
 
+    void leaveForTheFirstPage() {
+        QAbstractButton *back = button("backButton");
+        if (back && back->isVisible() && back->isEnabled())
+            back->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->driver().shownTitle(), QStringLiteral("はじめに"),
+                                  keyTimeoutMs);
+        m_looked = m_transcript->spoken().size();
+    }
+
     // Nothing was read that a user could not place: no layered pane, no frame but the window.
     void expectNothingNameless() {
         for (const QString &utterance : spokenSince(m_started)) {
@@ -253,11 +262,15 @@ private Q_SLOTS:
         m_started = m_looked;
     }
 
-    // What Orca said goes into the test's output, for whoever reads how it went.
+    // What Orca said goes into the test's output, for whoever reads how it went. An update that
+    // failed half-way is left by Back, so that the next begins on the first page and fails only
+    // by its own fault.
     void cleanup() {
         qInfo("Orca said:");
         for (const QString &utterance : spokenSince(m_started))
             qInfo("  %s", qPrintable(QString(utterance).replace(u'\n', QStringLiteral(" / "))));
+        if (QTest::currentTestFailed())
+            leaveForTheFirstPage();
         expectNothingNameless();
     }
 
@@ -265,7 +278,10 @@ private Q_SLOTS:
         SimDevice device(SimDevice::Mode::Silent);
         QVERIFY(runsToTheWrite(device));
         QVERIFY(says({QStringLiteral("デバイスの応答を待っています（1/10）")}, 30000));
-        QVERIFY(says({QStringLiteral("デバイスの応答を待っています（2/10）")}, 30000));
+        // The count moves on with each of avrdude's tries. A busy machine may hand the program two
+        // tries in one read, and then only the later is shown and said.
+        QVERIFY(says({QStringLiteral("デバイスの応答を待っています（")}, 30000));
+        QVERIFY(!spokenSince(m_looked - 1).constFirst().contains(QStringLiteral("（1/10）")));
         QVERIFY(goesBack());
     }
 
