@@ -205,11 +205,13 @@ void UpdateRun::write() {
 }
 
 void UpdateRun::showProgress(const AvrdudeProgress &progress) {
-    const bool changed = m_progress.take(progress);
-    if (m_options.verbose)
+    const QStringList lines = m_progress.take(progress);
+    if (m_options.verbose) {
         m_out.raw(progress.text);
-    else if (changed)
-        m_out.progress(m_progress.line());
+        return;
+    }
+    for (const QString &line : lines)
+        m_out.progress(line);
 }
 
 void UpdateRun::conclude(const WriteOutcome &outcome) {

@@ -6,27 +6,43 @@
 
 namespace pemora::cli {
 
-bool WriteProgress::take(const AvrdudeProgress &progress) {
-    const QString before = line();
+QStringList WriteProgress::take(const AvrdudeProgress &progress) {
+    QStringList lines;
+    QString shown = line();
+    const auto showChange = [&] {
+        if (line() != shown)
+            lines.append(shown = line());
+    };
     if (!writingBegun() && progress.syncAttempt) {
         m_attempt = *progress.syncAttempt;
         enter(Phase::Waiting);
+        showChange();
     }
-    // The chunk's marks after a phase's first word belong to that phase.
+    // The chunk's marks after a phase's first word belong to that phase; a busy machine may hand
+    // over the write's last marks and the verification's first in one chunk.
+    const QString &text = progress.text;
     qsizetype marksFrom = 0;
     if (progress.writingStarted && !writingBegun()) {
         enter(Phase::Writing);
-        marksFrom = progress.text.indexOf(QStringLiteral("Writing"));
+        marksFrom = text.indexOf(QStringLiteral("Writing"));
     }
-    if (progress.readingStarted && m_phase == Phase::Writing) {
+    const bool verificationBegins = progress.readingStarted && m_phase == Phase::Writing;
+    const qsizetype verificationFrom =
+        verificationBegins ? text.lastIndexOf(QStringLiteral("Reading")) : text.size();
+    if (writingBegun()) {
+        addMarks(QStringView(text).sliced(marksFrom, verificationFrom - marksFrom));
+        showChange();
+    }
+    if (verificationBegins) {
         enter(Phase::Verifying);
-        marksFrom = progress.text.lastIndexOf(QStringLiteral("Reading"));
+        addMarks(QStringView(text).sliced(verificationFrom));
+        showChange();
     }
-    if (writingBegun() && progress.progressMark) {
-        const auto marks = static_cast<int>(progress.text.mid(marksFrom).count(u'#'));
-        m_marks = std::min(marksPerPhase, m_marks + marks);
-    }
-    return line() != before;
+    return lines;
+}
+
+void WriteProgress::addMarks(QStringView text) {
+    m_marks = std::min(marksPerPhase, m_marks + static_cast<int>(text.count(u'#')));
 }
 
 void WriteProgress::enter(Phase phase) {

@@ -3,6 +3,7 @@
 #include "avrdude/avrdudeoutput.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pemora::cli {
 
@@ -12,8 +13,9 @@ class WriteProgress {
 public:
     enum class Phase { Starting, Waiting, Writing, Verifying };
 
-    // Takes one chunk in; whether the line to show has changed.
-    bool take(const AvrdudeProgress &progress);
+    // Takes one chunk in; the lines it passed through, in order, each a change from the one
+    // before: the write's last percent still shows when the verification begins in the same chunk.
+    QStringList take(const AvrdudeProgress &progress);
 
     Phase phase() const { return m_phase; }
     int percent() const { return m_marks * 2; }
@@ -24,6 +26,7 @@ public:
 
 private:
     void enter(Phase phase);
+    void addMarks(QStringView text);
 
     static constexpr int marksPerPhase = 50;
 

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
-    // Chunks as avrdude 7.1 writes them, split anywhere; the line after each.
+    // Chunks as avrdude 7.1 writes them, split anywhere; the lines shown, in order.
     void progressFromAvrdudesOutput_data() {
         QTest::addColumn<QByteArrayList>("chunks");
         QTest::addColumn<QStringList>("lines");
@@ -76,19 +76,24 @@ private Q_SLOTS:
             << QByteArrayList{"Reading | ################################################## | "
                               "100% 0.00s\n",
                               "Writing | ##########", "##########"}
-            << QStringList{QString(), QStringLiteral("書き込み  20%"),
-                           QStringLiteral("書き込み  40%")};
+            << QStringList{QStringLiteral("書き込み  20%"), QStringLiteral("書き込み  40%")};
         QTest::newRow("write and verification in one chunk, then the rest")
             << QByteArrayList{"Writing | ################################################## | "
                               "100%\nReading | #####",
                               "#####"}
-            << QStringList{QStringLiteral("検証  10%"), QStringLiteral("検証  20%")};
+            << QStringList{QStringLiteral("書き込み 100%"), QStringLiteral("検証  10%"),
+                           QStringLiteral("検証  20%")};
+        QTest::newRow("the write's last marks and the verification's first in one chunk")
+            << QByteArrayList{"Writing | " + QByteArray(45, '#'),
+                              "##### | 100% 0.51s\n\nReading | ##"}
+            << QStringList{QStringLiteral("書き込み  90%"), QStringLiteral("書き込み 100%"),
+                           QStringLiteral("検証   4%")};
         QTest::newRow("tries before the write, none after it begins")
             << QByteArrayList{"attempt 1 of 10: not in sync: resp=0x00\n",
-                              "attempt 2 of 10: not in sync: resp=0x00\n", "Writing | #",
+                              "attempt 2 of 10: not in sync: resp=0x00\nWriting | #",
                               "attempt 3 of 10: not in sync\n"}
             << QStringList{QStringLiteral("待機 (1/10)"), QStringLiteral("待機 (2/10)"),
-                           QStringLiteral("書き込み   2%"), QStringLiteral("書き込み   2%")};
+                           QStringLiteral("書き込み   2%")};
         QTest::newRow("never above a hundred") << QByteArrayList{"Writing | " + QByteArray(60, '#')}
                                                << QStringList{QStringLiteral("書き込み 100%")};
     }
@@ -96,12 +101,10 @@ private Q_SLOTS:
         QFETCH(QByteArrayList, chunks);
         QFETCH(QStringList, lines);
         WriteProgress progress;
-        QStringList got;
-        for (const QByteArray &chunk : chunks) {
-            progress.take(readAvrdudeChunk(chunk));
-            got.append(progress.line());
-        }
-        QCOMPARE(got, lines);
+        QStringList shown;
+        for (const QByteArray &chunk : chunks)
+            shown += progress.take(readAvrdudeChunk(chunk));
+        QCOMPARE(shown, lines);
     }
 
     void terminalDrivers_data() {
