@@ -81,7 +81,8 @@ void endProcess(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
-// A private X server: Xvfb picks a free display and writes its number to the pipe.
+// A private X server: Xvfb picks a free display and writes its number to the pipe. It does not
+// reset when a program leaves: the next program's start could meet the server in its reset.
 struct XServer {
     pid_t pid = 0;
     std::string display;
@@ -91,8 +92,9 @@ struct XServer {
         if (::pipe(pipe) != 0)
             fail("pipe");
         const std::string fd = std::to_string(pipe[1]);
-        const std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                             "1920x1080x24",  "-nolisten",  "tcp"};
+        const std::vector<std::string> words{
+            "/usr/bin/Xvfb", "-noreset",  "-displayfd", fd, "-screen", "0",
+            "1920x1080x24",  "-nolisten", "tcp"};
         std::vector<char *> argv;
         for (const std::string &word : words)
             argv.push_back(const_cast<char *>(word.c_str()));
