@@ -79,7 +79,8 @@ WizardFlow::~WizardFlow() {
 
 void WizardFlow::finishWrite(const WriteOutcome &outcome) {
     const QString note = m_writingPresenter.showOutcome(outcome);
-    const std::optional<WriteInterruption> interruption = std::exchange(m_interruption, {});
+    const std::optional<WriteInterruption> interruption = std::move(m_interruption);
+    m_interruption.reset();
     const WizardState &shown = state();
     // A write left just as avrdude gave its verdict ends with the verdict.
     const ReportedEnding ending =
