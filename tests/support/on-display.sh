@@ -43,8 +43,8 @@ x11)
     # Without -noreset the server resets when its last client leaves: when the look below for the
     # window manager comes and goes before openbox has connected, openbox meets a server in reset
     # and cannot open the display.
-    Xvfb -noreset -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$scratch/display" \
-        2>"$scratch/xvfb.log" &
+    Xvfb -noreset -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp \
+        3>"$scratch/display" 2>"$scratch/xvfb.log" &
     pids+=($!)
     await test -s "$scratch/display" || { cat "$scratch/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$(cat "$scratch/display")
