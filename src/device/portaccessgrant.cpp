@@ -55,9 +55,17 @@ PortPermission portPermission(const QString &port) {
 
 bool isGrantablePort(const QString &port) {
     using namespace portaccess;
+    const QByteArray name = QFile::encodeName(port);
     struct stat status {};
-    return ::lstat(QFile::encodeName(port).constData(), &status) == 0 && S_ISCHR(status.st_mode) &&
-           judgeOwnership(status, terminalGroup()) == Verdict::Granted;
+    if (::lstat(name.constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    acl_t acl = acl_get_file(name.constData(), ACL_TYPE_ACCESS);
+    if (!acl)
+        return false;
+    // The helper is asked for this user: pkexec names it by its real id.
+    const std::optional<NodeAccess> access = nodeAccess(status, acl, ::getuid());
+    acl_free(acl);
+    return access && judgePort(*access, terminalGroup()) == Verdict::Granted;
 }
 
 PortAccessPrograms PortAccessPrograms::installed() {

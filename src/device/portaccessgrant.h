@@ -21,9 +21,10 @@ enum class PortPermission {
 // resets the device on the other end.
 PortPermission portPermission(const QString &port);
 
-// Whether the helper would grant the port: an ordinary serial port (owned by root, of a group
-// other than root and tty that reads and writes it), judged by the same rule as the helper's, so
-// that a port it would refuse costs the user no password. False when the port cannot be read.
+// Whether the helper would grant the port to this user: an ordinary serial port (owned by root, of
+// a group other than root and tty whose entry and the ACL's mask both read and write, with no
+// entry of this user's own), judged by the helper's own rule (portrule.h), so that a port it would
+// refuse costs the user no password. False when the port or its ACL cannot be read.
 bool isGrantablePort(const QString &port);
 
 // How asking for access to a port ended.

@@ -45,7 +45,8 @@ std::string unexpectedVariable() {
 
 int main(int argc, char *argv[]) {
     using namespace pemora::portaccess;
-    prepareSignals();
+    if (const Result guarded = guardAgainstTheCaller(); guarded.verdict != Verdict::Granted)
+        return refuse(guarded.reason);
     if (argc != 4 || std::strcmp(argv[1], "--disable-internal-agent") != 0 ||
         ::access(argv[2], X_OK) != 0)
         return refuse("expects --disable-internal-agent, an executable helper and a port");
@@ -60,5 +61,5 @@ int main(int argc, char *argv[]) {
     const uid_t caller = ::getuid();
     if (::setresgid(0, 0, 0) != 0 || ::setresuid(0, 0, 0) != 0)
         return refuse(std::string("cannot become root: ") + std::strerror(errno));
-    return holdPortAccess(name, argv[3], caller, {folder + "/dev", folder + "/sys"});
+    return holdPortAccess(name, argv[3], caller, {folder + "/dev", folder + "/sys"}, grantBound);
 }

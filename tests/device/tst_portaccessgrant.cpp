@@ -162,18 +162,37 @@ void TestPortAccessGrant::grantable_data() {
     QTest::addColumn<QString>("group");
     QTest::addColumn<uint>("mode");
     QTest::addColumn<bool>("grantable");
+    // The node's ACL, where it has more than its mode; "{me}" stands for this user.
+    QTest::addColumn<QString>("acl");
 
     QTest::newRow("ordinary serial port, dialout 0660")
-        << "character" << 0u << "dialout" << 0660u << true;
-    QTest::newRow("its group may also run it") << "character" << 0u << "dialout" << 0670u << true;
-    QTest::newRow("owned by a user") << "character" << 4343u << "dialout" << 0660u << false;
-    QTest::newRow("login terminal, tty 0620") << "character" << 0u << "tty" << 0620u << false;
-    QTest::newRow("group root") << "character" << 0u << "root" << 0660u << false;
-    QTest::newRow("closed, 0600") << "character" << 0u << "dialout" << 0600u << false;
-    QTest::newRow("group may only read") << "character" << 0u << "dialout" << 0640u << false;
-    QTest::newRow("regular file") << "file" << 0u << "dialout" << 0660u << false;
-    QTest::newRow("symbolic link to a port") << "link" << 0u << "dialout" << 0660u << false;
-    QTest::newRow("missing") << "none" << 0u << "dialout" << 0660u << false;
+        << "character" << 0u << "dialout" << 0660u << true << QString();
+    QTest::newRow("its group may also run it")
+        << "character" << 0u << "dialout" << 0670u << true << QString();
+    QTest::newRow("owned by a user")
+        << "character" << 4343u << "dialout" << 0660u << false << QString();
+    QTest::newRow("login terminal, tty 0620")
+        << "character" << 0u << "tty" << 0620u << false << QString();
+    QTest::newRow("group root") << "character" << 0u << "root" << 0660u << false << QString();
+    QTest::newRow("closed, 0600") << "character" << 0u << "dialout" << 0600u << false << QString();
+    QTest::newRow("group may only read")
+        << "character" << 0u << "dialout" << 0640u << false << QString();
+    QTest::newRow("regular file") << "file" << 0u << "dialout" << 0660u << false << QString();
+    QTest::newRow("symbolic link to a port")
+        << "link" << 0u << "dialout" << 0660u << false << QString();
+    QTest::newRow("missing") << "none" << 0u << "dialout" << 0660u << false << QString();
+    // The helper's rule reads the owning group's entry and the mask, not the mode alone, and
+    // leaves an administrator's entry for this user as it is.
+    QTest::newRow("another user's entry, group and mask read and write")
+        << "character" << 0u << "dialout" << 0660u << true
+        << "u::rw-,u:4343:rw-,g::rw-,m::rw-,o::---";
+    QTest::newRow("group only reads, mask reads and writes")
+        << "character" << 0u << "dialout" << 0660u << false
+        << "u::rw-,u:4343:rw-,g::r--,m::rw-,o::---";
+    QTest::newRow("mask only reads") << "character" << 0u << "dialout" << 0660u << false
+                                     << "u::rw-,u:4343:rw-,g::rw-,m::r--,o::---";
+    QTest::newRow("an entry of this user's own") << "character" << 0u << "dialout" << 0660u << false
+                                                 << "u::rw-,u:{me}:---,g::rw-,m::rw-,o::---";
 }
 
 // The rule the program applies before asking: only a port the helper would grant is worth a
@@ -184,6 +203,7 @@ void TestPortAccessGrant::grantable() {
     QFETCH(QString, group);
     QFETCH(uint, mode);
     QFETCH(bool, grantable);
+    QFETCH(QString, acl);
     if (::geteuid() != 0)
         PEMORA_SKIP_UNLESS_REQUIRED("making device nodes needs root");
     const ::group *entry = ::getgrnam(group.toLatin1().constData());
@@ -195,6 +215,16 @@ void TestPortAccessGrant::grantable() {
         QCOMPARE(::mknod(name.constData(), type | mode, makedev(188, 0)), 0);
         QCOMPARE(::chown(name.constData(), owner, entry->gr_gid), 0);
         QCOMPARE(::chmod(name.constData(), mode), 0);
+    }
+    if (!acl.isEmpty()) {
+        acl_t entries =
+            acl_from_text(acl.replace(QStringLiteral("{me}"), QString::number(::getuid()))
+                              .toLatin1()
+                              .constData());
+        QVERIFY(entries);
+        const int set = acl_set_file(name.constData(), ACL_TYPE_ACCESS, entries);
+        acl_free(entries);
+        QCOMPARE(set, 0);
     }
     QString asked = node;
     if (kind == QStringLiteral("link")) {

@@ -5,10 +5,12 @@
 # SCRATCH holds dev/ (the test's device nodes), mounted/ (nodes for a file system mounted
 # beneath /dev) and sys/ (a kernel device tree in which they are USB serial ports). Over the
 # machine's own, for this namespace alone: a tmpfs on /dev with the few nodes pkexec, D-Bus and
-# polkitd need and the test's nodes (the helper's /dev is fixed, and /dev/pts takes no ACL), the
-# scratch sysfs on /sys, polkit's actions with the grant-port-access action naming HELPER, a
-# rules.d whose one rule lets nobody have that action and refuses it pkexec's own, and a tmpfs on /run/dbus with a system bus
-# of its own, where polkitd is started. Everything it started is ended when it exits.
+# polkitd need, a devpts of its own for pseudo-terminals, and the test's nodes (the helper's /dev
+# is fixed, and /dev/pts takes no ACL), the scratch sysfs on /sys, polkit's actions with the
+# grant-port-access action naming HELPER, a rules.d whose one rule lets nobody have that action
+# (asking for an administrator's password for /dev/ttyUSB1 alone) and refuses it pkexec's own,
+# and a tmpfs on /run/dbus with a system bus of its own, where polkitd is started. Everything
+# it started is ended when it exits.
 set -euo pipefail
 scratch=$1 helper=$2 template=$3 app_id=$4
 shift 4
@@ -57,6 +59,9 @@ random 1 8
 urandom 1 9
 tty 5 0
 NODES
+mkdir /dev/pts
+mount_here -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
+ln -s pts/ptmx /dev/ptmx
 cp -a "$scratch/dev/." /dev/
 mkdir /dev/mounted
 mount_here -t tmpfs -o mode=0755 tmpfs /dev/mounted
@@ -76,7 +81,8 @@ polkit.addRule(function(action, subject) {
     if (subject.user != "nobody")
         return polkit.Result.NOT_HANDLED;
     if (action.id == "$app_id.grant-port-access")
-        return polkit.Result.YES;
+        return / \/dev\/ttyUSB1$/.test(action.lookup("command_line")) ?
+            polkit.Result.AUTH_ADMIN : polkit.Result.YES;
     if (action.id == "org.freedesktop.policykit.exec")
         return polkit.Result.NO;
 });

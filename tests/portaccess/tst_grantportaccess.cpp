@@ -6,7 +6,9 @@
 #include <QDirIterator>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <acl/libacl.h>
@@ -16,8 +18,12 @@
 #include <memory>
 #include <sys/acl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace pemora::portaccess;
 using pemora::test::aclText;
@@ -33,8 +39,22 @@ enum class Ending {
     HungUp,
     // Ctrl-C and Ctrl-\ in a terminal, then the input closed.
     InterruptsIgnored,
-    // The node is unplugged (its name removed) while the grant is held.
+    // Ctrl-Z and a background job's terminal use (SIGTSTP, SIGTTIN, SIGTTOU), then the input
+    // closed: a stopped helper would never see it.
+    JobControlIgnored,
+    // An interval timer set before the start (SIGALRM), then the input closed.
+    TimerIgnored,
+    // Resource limits lowered before the start (one second of CPU, no file size) and standard
+    // output a regular file, then the input closed.
+    LimitsLowered,
+    // The input flooded under a one-second CPU limit: the first byte ends the grant.
+    InputFlooded,
+    // The node is unplugged (its name removed) while the grant is held: the grant ends with it.
     NodeRemoved,
+    // An administrator closes the port (chmod 0600): the grant ends.
+    NodeClosed,
+    // The input stays open past the bound the helper is given.
+    BoundReached,
 };
 
 Q_DECLARE_METATYPE(pemora::portaccess::Verdict)
@@ -61,6 +81,11 @@ dev_t usbOfRoot = makedev(188, 4);
 dev_t usbClosed = makedev(188, 5);
 dev_t usbMaskClosed = makedev(188, 6);
 dev_t usbOnAnotherMount = makedev(188, 7);
+dev_t usbGroupReadsOnly = makedev(188, 8);
+dev_t usbCallerShutOut = makedev(188, 10);
+dev_t usbCallerNamed = makedev(188, 11);
+// Opens like any device (it is /dev/null's number), so that a reopen shows whether access holds.
+dev_t usbOpenable = makedev(1, 3);
 
 // What a node's ownership and mode are.
 struct Ownership {
@@ -97,6 +122,38 @@ QMap<QString, QString> aclsAndModes(const QString &folder) {
                                    QString::number(status.st_mode, 8));
     }
     return found;
+}
+
+// Lowers the limit that raises a signal (SIGXCPU, SIGXFSZ) rather than ending the process, which
+// any user may do, before a start.
+void lowerSoftLimit(int resource, rlim_t value) {
+    rlimit limit{};
+    ::getrlimit(resource, &limit);
+    limit.rlim_cur = value;
+    ::setrlimit(resource, &limit);
+}
+
+QByteArray wholeFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The error of opening path for reading and writing as the caller, with no group of root's and
+// none of its capabilities; 0 when it opens. A child process does it, so that this one stays root.
+int openErrorAsCaller(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(caller, caller, caller) != 0 ||
+            ::setresuid(caller, caller, caller) != 0)
+            ::_exit(255);
+        const int opened = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::_exit(opened >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // The port's standard input for a helper, as a pipe whose write end the test or a program
@@ -143,11 +200,15 @@ private Q_SLOTS:
     void decisions();
     void grantKeepsEveryOtherEntry();
     void grantNeverWidensTheMask();
-    void grantingTwiceKeepsOneEntry();
+    void secondGrantIsRefused();
+    void changedWhileJudgedIsRefused();
+    void withoutTheTtyGroupNothingIsGranted();
     void givingBackKeepsWhatOthersAdded();
     void givingBackKeepsWhatAnAdministratorClosed();
     void heldUntilTheEnd_data();
     void heldUntilTheEnd();
+    void blockedOutputTakesTheGrantBack();
+    void unpluggedNodeCannotBeReopened();
     void callers_data();
     void callers();
     void installedHelper_data();
@@ -271,6 +332,15 @@ bool TestGrantPortAccess::makeUnordinaryPorts(FakeSysfs &sys) {
            // Someone's entry, masked by an administrator to reading only.
            usbPort(usbMaskClosed, QStringLiteral("ttyUSB6"), {0, m_dialout, 0660}) &&
            setAcl(dev + QStringLiteral("/ttyUSB6"), "u::rw-,u:4343:rw-,g::rw-,m::r--,o::---") &&
+           // The mode's group bits are the mask, which another user's entry needs: the owning
+           // group itself may only read.
+           usbPort(usbGroupReadsOnly, QStringLiteral("ttyUSB8"), {0, m_dialout, 0660}) &&
+           setAcl(dev + QStringLiteral("/ttyUSB8"), "u::rw-,u:4343:rw-,g::r--,m::rw-,o::---") &&
+           // An administrator's entry for the caller, shutting it out or letting it in.
+           usbPort(usbCallerShutOut, QStringLiteral("ttyUSB10"), {0, m_dialout, 0660}) &&
+           setAcl(dev + QStringLiteral("/ttyUSB10"), "u::rw-,u:4242:---,g::rw-,m::rw-,o::---") &&
+           usbPort(usbCallerNamed, QStringLiteral("ttyUSB11"), {0, m_dialout, 0660}) &&
+           setAcl(dev + QStringLiteral("/ttyUSB11"), "u::rw-,u:4242:rw-,g::rw-,m::rw-,o::---") &&
            m_mounted &&
            usbPort(usbOnAnotherMount, QStringLiteral("mounted/ttyUSB7"), {0, m_dialout, 0660});
 }
@@ -316,6 +386,12 @@ void TestGrantPortAccess::decisions_data() {
     QTest::newRow("0600") << "{dev}/ttyUSB5" << Verdict::ClosedByAdministrator;
     QTest::newRow("ACL whose mask lacks write")
         << "{dev}/ttyUSB6" << Verdict::ClosedByAdministrator;
+    QTest::newRow("ACL whose owning group only reads, mask reads and writes")
+        << "{dev}/ttyUSB8" << Verdict::ClosedByAdministrator;
+    QTest::newRow("the caller shut out by an entry of its own")
+        << "{dev}/ttyUSB10" << Verdict::OwnEntry;
+    QTest::newRow("the caller let in by an entry of its own")
+        << "{dev}/ttyUSB11" << Verdict::OwnEntry;
     QTest::newRow("on a tmpfs mounted in the device folder")
         << "{dev}/mounted/ttyUSB7" << Verdict::OtherMount;
 }
@@ -355,7 +431,7 @@ void TestGrantPortAccess::decisions() {
 void TestGrantPortAccess::grantKeepsEveryOtherEntry() {
     const QString port = devices() + QStringLiteral("/ttyUSB0");
     QVERIFY(::chown(QFile::encodeName(port).constData(), 0, 20) == 0);
-    QVERIFY(setAcl(port, "u::rw-,u:4242:r--,u:4343:r--,g::-w-,m::rw-,o::---"));
+    QVERIFY(setAcl(port, "u::rw-,u:4343:r--,g::rw-,m::rw-,o::---"));
     const QString before = aclText(port);
 
     Grant grant;
@@ -368,7 +444,7 @@ void TestGrantPortAccess::grantKeepsEveryOtherEntry() {
     char *text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
     QCOMPARE(
         QString::fromLatin1(text),
-        QStringLiteral("user::rw-,user:4242:rw-,user:4343:r--,group::-w-,mask::rw-,other::---"));
+        QStringLiteral("user::rw-,user:4242:rw-,user:4343:r--,group::rw-,mask::rw-,other::---"));
     acl_free(text);
     acl_free(acl);
     struct stat status {};
@@ -377,7 +453,6 @@ void TestGrantPortAccess::grantKeepsEveryOtherEntry() {
     QCOMPARE(status.st_gid, gid_t(20));
     QVERIFY(S_ISCHR(status.st_mode));
 
-    // The caller's own entry gets back what it had.
     QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
     QCOMPARE(aclText(port), before);
 }
@@ -386,34 +461,93 @@ void TestGrantPortAccess::grantKeepsEveryOtherEntry() {
 // entry; the grant leaves the mask as it is.
 void TestGrantPortAccess::grantNeverWidensTheMask() {
     const QString port = devices() + QStringLiteral("/ttyUSB0");
-    QVERIFY(setAcl(port, "u::rw-,u:4343:rwx,g::r--,m::rw-,o::---"));
+    QVERIFY(setAcl(port, "u::rw-,u:4343:rwx,g::rw-,m::rw-,o::---"));
 
     Grant grant;
     QCOMPARE(grantPortAccess(QFile::encodeName(port).toStdString(), caller, roots(), grant).verdict,
              Verdict::Granted);
 
-    QCOMPARE(aclText(port), QStringLiteral("user::rw-,user:4242:rw-,user:4343:rwx,group::r--,"
+    QCOMPARE(aclText(port), QStringLiteral("user::rw-,user:4242:rw-,user:4343:rwx,group::rw-,"
                                            "mask::rw-,other::---"));
     QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
     QCOMPARE(aclText(port),
-             QStringLiteral("user::rw-,user:4343:rwx,group::r--,mask::rw-,other::---"));
+             QStringLiteral("user::rw-,user:4343:rwx,group::rw-,mask::rw-,other::---"));
 }
 
-void TestGrantPortAccess::grantingTwiceKeepsOneEntry() {
+// A second grant finds the first's entry, which it cannot tell from an administrator's: it refuses,
+// and the first gives back what it found.
+void TestGrantPortAccess::secondGrantIsRefused() {
     const QString port = devices() + QStringLiteral("/ttyACM0");
     const std::string name = QFile::encodeName(port).toStdString();
     Grant first;
     Grant second;
     QCOMPARE(grantPortAccess(name, caller, roots(), first).verdict, Verdict::Granted);
-    QCOMPARE(grantPortAccess(name, caller, roots(), second).verdict, Verdict::Granted);
+    QCOMPARE(grantPortAccess(name, caller, roots(), second).verdict, Verdict::OwnEntry);
 
+    QVERIFY(!second.held());
     QCOMPARE(aclText(port),
              QStringLiteral("user::rw-,user:4242:rw-,group::rw-,mask::rw-,other::---"));
-    // The second found the entry there already and leaves it; the first made it and takes it.
-    QCOMPARE(second.giveBack().verdict, Verdict::Granted);
-    QCOMPARE(namedUserPermissions(port, caller), readWrite);
     QCOMPARE(first.giveBack().verdict, Verdict::Granted);
     QCOMPARE(acl_extended_file(name.c_str()), 0);
+}
+
+// An administrator's chmod between the judgement and the change: the helper reads the node again
+// right before setting its ACL and refuses a node that changed. A loop of chmods between two
+// grantable modes races the grants until one is refused; each grant that wins is given back.
+void TestGrantPortAccess::changedWhileJudgedIsRefused() {
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    const std::string name = QFile::encodeName(port).toStdString();
+    QProcess administrator;
+    administrator.start(QStringLiteral("sh"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("while :; do chmod 0670 \"$0\"; chmod 0660 \"$0\"; done"),
+                         port});
+    QVERIFY(administrator.waitForStarted());
+    const auto stop = qScopeGuard([&administrator] {
+        administrator.kill();
+        administrator.waitForFinished();
+    });
+    Verdict verdict = Verdict::Granted;
+    for (int attempt = 0; attempt < 5000 && verdict == Verdict::Granted; ++attempt) {
+        Grant grant;
+        verdict = grantPortAccess(name, caller, roots(), grant).verdict;
+        QCOMPARE(grant.giveBack().verdict, Verdict::Granted);
+    }
+    QCOMPARE(verdict, Verdict::ChangedMeanwhile);
+    QCOMPARE(namedUserPermissions(port, caller), -1);
+}
+
+// Where the tty group cannot be looked up, a login terminal cannot be told from a serial port:
+// the helper, with an /etc/group of its own that lacks it, grants nothing.
+void TestGrantPortAccess::withoutTheTtyGroupNothingIsGranted() {
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        PEMORA_SKIP_UNLESS_REQUIRED("unshare (util-linux) is not installed");
+    QFile groups(QStringLiteral("/etc/group"));
+    QVERIFY(groups.open(QIODevice::ReadOnly));
+    QByteArray withoutTty;
+    for (const QByteArray &line : groups.readAll().split('\n'))
+        if (!line.startsWith("tty:") && !line.isEmpty())
+            withoutTty += line + '\n';
+    QFile copy(m_root->filePath(QStringLiteral("group")));
+    QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(withoutTty) == withoutTty.size());
+    copy.close();
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    const QString before = aclText(port);
+
+    QProcess helper;
+    helper.start(QStringLiteral("unshare"),
+                 {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                  QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("mount --bind \"$0\" /etc/group && exec \"$@\""), copy.fileName(),
+                  QStringLiteral(HOLD_PORT_ACCESS_PROGRAM), devices(), sysfs(),
+                  QString::number(caller), port});
+    QVERIFY(helper.waitForFinished(10000));
+
+    QCOMPARE(helper.readAllStandardError(),
+             QByteArray("hold-port-access: the group tty cannot be looked up, so no port can be "
+                        "told from a login terminal\n"));
+    QCOMPARE(helper.exitCode(), int(Verdict::NoTerminalGroup));
+    QCOMPARE(aclText(port), before);
 }
 
 // Entries that someone else added while the grant was held stay, and so does the mask they need.
@@ -452,25 +586,44 @@ void TestGrantPortAccess::givingBackKeepsWhatAnAdministratorClosed() {
 void TestGrantPortAccess::heldUntilTheEnd_data() {
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<QString>("acl");
+    // What the helper says on standard error once it has ended, after its name.
+    QTest::addColumn<QByteArray>("said");
 
     const QString minimal;
     const QString others = QStringLiteral("u::rw-,u:4343:r--,g::rw-,m::rw-,o::---");
-    QTest::newRow("input closed") << Ending::InputClosed << minimal;
-    QTest::newRow("input closed, entries of others") << Ending::InputClosed << others;
-    QTest::newRow("program killed") << Ending::ProgramKilled << minimal;
-    QTest::newRow("SIGTERM") << Ending::Terminated << minimal;
-    QTest::newRow("SIGHUP") << Ending::HungUp << others;
-    QTest::newRow("SIGINT and SIGQUIT ignored") << Ending::InterruptsIgnored << minimal;
-    QTest::newRow("node removed mid-write") << Ending::NodeRemoved << others;
+    const QByteArray nothing;
+    const QByteArray nodeChanged("the port was unplugged, or its owner, group or mode changed: "
+                                 "the grant was taken back");
+    QTest::newRow("input closed") << Ending::InputClosed << minimal << nothing;
+    QTest::newRow("input closed, entries of others") << Ending::InputClosed << others << nothing;
+    QTest::newRow("program killed") << Ending::ProgramKilled << minimal << nothing;
+    QTest::newRow("SIGTERM") << Ending::Terminated << minimal << nothing;
+    QTest::newRow("SIGHUP") << Ending::HungUp << others << nothing;
+    QTest::newRow("SIGINT and SIGQUIT ignored") << Ending::InterruptsIgnored << minimal << nothing;
+    QTest::newRow("Ctrl-Z ignored") << Ending::JobControlIgnored << minimal << nothing;
+    QTest::newRow("interval timer ignored") << Ending::TimerIgnored << minimal << nothing;
+    QTest::newRow("CPU and file size limits, output a file")
+        << Ending::LimitsLowered << minimal << nothing;
+    QTest::newRow("input flooded under a CPU limit") << Ending::InputFlooded << others << nothing;
+    QTest::newRow("node removed mid-write") << Ending::NodeRemoved << others << nodeChanged;
+    QTest::newRow("node closed by an administrator")
+        << Ending::NodeClosed << minimal << nodeChanged;
+    QTest::newRow("bound reached")
+        << Ending::BoundReached << others
+        << QByteArray("the grant has lasted its longest, 1 s, and was taken back; a write under "
+                      "way goes on");
 }
 
 // The helper's whole life on a port: it grants, says so, holds the grant while its input stays
-// open, and gives back exactly what it found once the input ends or it is asked to stop, through
+// open and its caller does whatever an ordinary user can (signals from a terminal, timers and
+// limits set before the start, a flood on its input), and gives back exactly what it found once
+// the input ends, it is asked to stop, the node goes or changes, or the bound is reached, through
 // the node it holds, whatever became of the node's name. The node is read back through a
 // descriptor of the test's own.
 void TestGrantPortAccess::heldUntilTheEnd() {
     QFETCH(Ending, ending);
     QFETCH(QString, acl);
+    QFETCH(QByteArray, said);
     const QString port = devices() + QStringLiteral("/ttyUSB0");
     if (!acl.isEmpty())
         QVERIFY(setAcl(port, acl.toLatin1().constData()));
@@ -491,6 +644,148 @@ void TestGrantPortAccess::heldUntilTheEnd() {
         input.closeWriteEnd();
     }
     QProcess helper;
+    helper.setChildProcessModifier([end = input.readEnd(), ending] {
+        ::dup2(end, STDIN_FILENO);
+        if (ending == Ending::TimerIgnored) {
+            const itimerval soon{{0, 0}, {0, 200000}};
+            ::setitimer(ITIMER_REAL, &soon, nullptr);
+        }
+        if (ending == Ending::LimitsLowered || ending == Ending::InputFlooded)
+            lowerSoftLimit(RLIMIT_CPU, 1);
+        if (ending == Ending::LimitsLowered)
+            lowerSoftLimit(RLIMIT_FSIZE, 0);
+    });
+    const QString output = m_root->filePath(QStringLiteral("output"));
+    if (ending == Ending::LimitsLowered)
+        helper.setStandardOutputFile(output);
+    QStringList arguments{devices(), sysfs(), QString::number(caller), port};
+    if (ending == Ending::BoundReached)
+        arguments.append(QStringLiteral("1"));
+    helper.start(QStringLiteral(HOLD_PORT_ACCESS_PROGRAM), arguments);
+    QVERIFY(helper.waitForStarted());
+    input.closeReadEnd();
+    const pid_t pid = pid_t(helper.processId());
+    if (ending == Ending::LimitsLowered) {
+        QTRY_COMPARE_WITH_TIMEOUT(namedUserPermissions(node, caller), readWrite, 10000);
+        QTRY_COMPARE(wholeFile(output), QByteArray("granted\n"));
+    } else {
+        while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
+        }
+        QCOMPARE(helper.readLine(), QByteArray("granted\n"));
+    }
+    QCOMPARE(namedUserPermissions(node, caller), readWrite);
+    // Out of its caller's session, where no terminal of the caller's reaches it.
+    QCOMPARE(::getsid(pid), pid);
+
+    switch (ending) {
+    case Ending::InputClosed:
+    case Ending::BoundReached:
+        break;
+    case Ending::ProgramKilled:
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        break;
+    case Ending::Terminated:
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        break;
+    case Ending::HungUp:
+        QCOMPARE(::kill(pid, SIGHUP), 0);
+        break;
+    case Ending::InterruptsIgnored:
+    case Ending::JobControlIgnored:
+        for (const int signal : ending == Ending::InterruptsIgnored
+                                    ? std::vector{SIGINT, SIGQUIT}
+                                    : std::vector{SIGTSTP, SIGTTIN, SIGTTOU})
+            QCOMPARE(::kill(pid, signal), 0);
+        [[fallthrough]];
+    case Ending::TimerIgnored:
+        // Still there, and still granted, a while later.
+        QVERIFY(!helper.waitForFinished(500));
+        QCOMPARE(namedUserPermissions(node, caller), readWrite);
+        break;
+    case Ending::LimitsLowered: {
+        const QByteArray limits = wholeFile(QStringLiteral("/proc/%1/limits").arg(pid));
+        for (const char *limit : {"Max cpu time", "Max file size"})
+            QVERIFY2(QRegularExpression(
+                         QStringLiteral("%1 +unlimited +unlimited").arg(QString::fromLatin1(limit)))
+                         .match(QString::fromLatin1(limits))
+                         .hasMatch(),
+                     limits.constData());
+        break;
+    }
+    case Ending::InputFlooded: {
+        const QByteArray flood(4096, 'x');
+        QCOMPARE(::write(input.writeEnd(), flood.constData(), flood.size()), ssize_t(flood.size()));
+        break;
+    }
+    case Ending::NodeRemoved:
+        QVERIFY(QFile::remove(port));
+        break;
+    case Ending::NodeClosed:
+        QCOMPARE(::chmod(QFile::encodeName(port).constData(), 0600), 0);
+        break;
+    }
+    // The node's and the bound's endings come without the input closing.
+    if (said.isEmpty())
+        input.closeWriteEnd();
+
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.readAllStandardError(),
+             said.isEmpty() ? said : QByteArray("hold-port-access: ") + said + '\n');
+    QCOMPARE(helper.exitCode(), 0);
+    if (ending == Ending::NodeClosed)
+        QCOMPARE(aclText(node), QStringLiteral("user::rw-,group::---,other::---"));
+    else
+        QCOMPARE(aclText(node), before);
+}
+
+// Standard output a full pipe that nobody reads: the "granted" line cannot be written, the helper
+// does not wait for it, and takes the grant back at once.
+void TestGrantPortAccess::blockedOutputTakesTheGrantBack() {
+    const QString port = devices() + QStringLiteral("/ttyUSB0");
+    const QString before = aclText(port);
+    InputPipe output;
+    QVERIFY(output.made());
+    QCOMPARE(::fcntl(output.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+    const QByteArray chunk(4096, 'x');
+    while (::write(output.writeEnd(), chunk.constData(), chunk.size()) > 0) {
+    }
+    QCOMPARE(errno, EAGAIN);
+    // Blocking again, as the caller would leave it: the helper must not inherit the remedy.
+    QCOMPARE(::fcntl(output.writeEnd(), F_SETFL, 0), 0);
+    InputPipe input;
+    QVERIFY(input.made());
+
+    QProcess helper;
+    helper.setChildProcessModifier([in = input.readEnd(), out = output.writeEnd()] {
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+    });
+    helper.start(QStringLiteral(HOLD_PORT_ACCESS_PROGRAM),
+                 {devices(), sysfs(), QString::number(caller), port});
+    QVERIFY(helper.waitForStarted());
+    input.closeReadEnd();
+
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.readAllStandardError(),
+             QByteArray("hold-port-access: the grant could not be announced on standard output "
+                        "and was taken back\n"));
+    QCOMPARE(helper.exitCode(), int(Verdict::NotAnnounced));
+    QCOMPARE(aclText(port), before);
+}
+
+// A process of the user's takes an O_PATH descriptor of the port while it is granted (which needs
+// no permission), the port is unplugged, and its number goes to a console of group tty: the
+// descriptor, reopened through /proc, reaches nothing, since the grant ended with the node.
+void TestGrantPortAccess::unpluggedNodeCannotBeReopened() {
+    FakeSysfs sys(sysfs());
+    QVERIFY(sys.addUsbSerialPort(usbOpenable, QStringLiteral("3-1"), QStringLiteral("ttyUSB12")));
+    const QString port = devices() + QStringLiteral("/ttyUSB12");
+    QVERIFY(makeNode(port, S_IFCHR, usbOpenable));
+    InputPipe input;
+    QVERIFY(input.made());
+    QProcess helper;
     helper.setChildProcessModifier([end = input.readEnd()] { ::dup2(end, STDIN_FILENO); });
     helper.start(QStringLiteral(HOLD_PORT_ACCESS_PROGRAM),
                  {devices(), sysfs(), QString::number(caller), port});
@@ -499,41 +794,21 @@ void TestGrantPortAccess::heldUntilTheEnd() {
     while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
     }
     QCOMPARE(helper.readLine(), QByteArray("granted\n"));
-    QCOMPARE(namedUserPermissions(node, caller), readWrite);
+    const int kept = ::open(QFile::encodeName(port).constData(), O_PATH | O_CLOEXEC);
+    QVERIFY(kept >= 0);
+    const auto closeKept = qScopeGuard([kept] { ::close(kept); });
+    const QString reopened = QStringLiteral("/proc/self/fd/%1").arg(kept);
+    // Granted, the descriptor reopens the port: what the test would catch.
+    QCOMPARE(openErrorAsCaller(reopened), 0);
 
-    switch (ending) {
-    case Ending::InputClosed:
-        input.closeWriteEnd();
-        break;
-    case Ending::ProgramKilled:
-        program.kill();
-        QVERIFY(program.waitForFinished());
-        break;
-    case Ending::Terminated:
-        QCOMPARE(::kill(pid_t(helper.processId()), SIGTERM), 0);
-        break;
-    case Ending::HungUp:
-        QCOMPARE(::kill(pid_t(helper.processId()), SIGHUP), 0);
-        break;
-    case Ending::InterruptsIgnored:
-        QCOMPARE(::kill(pid_t(helper.processId()), SIGINT), 0);
-        QCOMPARE(::kill(pid_t(helper.processId()), SIGQUIT), 0);
-        // Still there, and still granted, a while later.
-        QVERIFY(!helper.waitForFinished(500));
-        QCOMPARE(namedUserPermissions(node, caller), readWrite);
-        input.closeWriteEnd();
-        break;
-    case Ending::NodeRemoved:
-        QVERIFY(QFile::remove(port));
-        input.closeWriteEnd();
-        break;
-    }
-
+    QVERIFY(QFile::remove(port));
     QVERIFY(helper.waitForFinished(10000));
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.readAllStandardError(), QByteArray());
+    QVERIFY(
+        makeNode(devices() + QStringLiteral("/console"), S_IFCHR, usbOpenable, {0, m_tty, 0620}));
+
     QCOMPARE(helper.exitCode(), 0);
-    QCOMPARE(aclText(node), before);
+    QCOMPARE(openErrorAsCaller(reopened), EACCES);
+    QCOMPARE(namedUserPermissions(reopened, caller), -1);
 }
 
 void TestGrantPortAccess::callers_data() {

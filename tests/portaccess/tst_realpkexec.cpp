@@ -9,10 +9,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -31,6 +39,8 @@ constexpr char insideVariable[] = "PEMORA_TEST_IN_PRIVATE_POLKIT";
 constexpr char helperVariable[] = "PEMORA_TEST_HELPER";
 
 const dev_t ordinaryPort = makedev(188, 0);
+// The port for which the rules ask for an administrator's password (in-private-polkit.sh).
+const dev_t askedForPort = makedev(188, 1);
 const dev_t loginTerminal = makedev(188, 3);
 const dev_t portOnAnotherMount = makedev(188, 7);
 
@@ -74,9 +84,14 @@ class TestRealPkexec : public QObject {
 
 private Q_SLOTS:
     void grantAndReturnThroughTheRealPkexec();
-    // The side run as the user inside the namespace; skips when not started by the test above.
+    // The sides run as the user inside the namespace; they skip when not started by the test
+    // above.
     void asTheUser_data();
     void asTheUser();
+    void promptNamesThePort_data();
+    void promptNamesThePort();
+    void limitsThroughPkexec_data();
+    void limitsThroughPkexec();
 };
 
 void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
@@ -93,6 +108,9 @@ void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
     QVERIFY(
         makeNode(scratch.filePath(QStringLiteral("dev/ttyUSB0")), ordinaryPort, "dialout", 0660));
     QVERIFY(makeNode(scratch.filePath(QStringLiteral("dev/ttyUSB3")), loginTerminal, "tty", 0620));
+    QVERIFY(sys.addUsbSerialPort(askedForPort, QStringLiteral("1-4"), QStringLiteral("ttyUSB1")));
+    QVERIFY(
+        makeNode(scratch.filePath(QStringLiteral("dev/ttyUSB1")), askedForPort, "dialout", 0660));
     QVERIFY(makeNode(scratch.filePath(QStringLiteral("mounted/ttyUSB7")), portOnAnotherMount,
                      "dialout", 0660));
     const QString files = scratch.filePath(QStringLiteral("files"));
@@ -117,7 +135,8 @@ void TestRealPkexec::grantAndReturnThroughTheRealPkexec() {
                      {QStringLiteral("-m"), QStringLiteral("--propagation"),
                       QStringLiteral("unchanged"), QStringLiteral(PRIVATE_POLKIT_SCRIPT),
                       scratch.path(), helper, QStringLiteral(POLICY_TEMPLATE),
-                      QStringLiteral(PEMORA_APP_ID), userSide, QStringLiteral("asTheUser")});
+                      QStringLiteral(PEMORA_APP_ID), userSide, QStringLiteral("asTheUser"),
+                      QStringLiteral("promptNamesThePort"), QStringLiteral("limitsThroughPkexec")});
     const auto [ended, output] = test::waitForTheUserSide(namespaced, 90000);
     const bool allRan = output.contains(QStringLiteral(", 0 failed, 0 skipped"));
     if (!ended || namespaced.exitStatus() != QProcess::NormalExit || namespaced.exitCode() != 0 ||
@@ -184,6 +203,166 @@ void TestRealPkexec::asTheUser() {
             test::runToEnd(grant.giveBack(std::chrono::milliseconds(10000)));
         QCOMPARE(returned.value, QString());
     }
+    QCOMPARE(test::aclText(port), aclBefore);
+}
+
+void TestRealPkexec::promptNamesThePort_data() {
+    // Which text agent asks: pkexec's own, or polkit's pkttyagent for the process that runs pkexec.
+    QTest::addColumn<bool>("pkexecsOwn");
+    QTest::addColumn<QString>("locale");
+    // The action's message as the agent shows it; "%1" stands for the helper.
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("English, pkexec's own agent")
+        << true << "C.UTF-8"
+        << "Authentication is required to let you use the USB serial port of the Pemora01 (%1 "
+           "/dev/ttyUSB1) while the firmware is written";
+    // pkexec clears its environment before its own agent registers, which then always asks in
+    // English; an agent of the session's speaks the session's language.
+    QTest::newRow("Japanese, pkttyagent")
+        << false << "ja_JP.UTF-8"
+        << QStringLiteral("ファームウェアの書き込み中にPemora01のUSBシリアルポート（%1 "
+                          "/dev/ttyUSB1）を使用するには、認証が必要です");
+}
+
+// The administrator sees which port is granted: with a rule that asks for an administrator's
+// password, a text agent on a pseudo-terminal (its controlling terminal) shows the action's
+// message with the port in it. The request is then left unanswered, and nothing is granted.
+void TestRealPkexec::promptNamesThePort() {
+    QFETCH(bool, pkexecsOwn);
+    QFETCH(QString, locale);
+    QFETCH(QString, message);
+    if (!qEnvironmentVariableIsSet(insideVariable))
+        QSKIP("runs as the user in the namespace that grantAndReturnThroughTheRealPkexec makes");
+    const QString helper = qEnvironmentVariable(helperVariable);
+    const QString port = QStringLiteral("/dev/ttyUSB1");
+    const QString aclBefore = test::aclText(port);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY2(terminal >= 0, std::strerror(errno));
+    const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
+    QVERIFY(::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+    const QByteArray otherEnd(::ptsname(terminal));
+    // In a session of its own, with the pseudo-terminal as its controlling terminal.
+    const auto onTheTerminal = [otherEnd] {
+        ::setsid();
+        const int end = ::open(otherEnd.constData(), O_RDWR);
+        ::ioctl(end, TIOCSCTTY, 0);
+        for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::dup2(end, standard);
+    };
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    environment.insert(QStringLiteral("LANG"), locale);
+
+    QProcess agent;
+    QProcess asking;
+    asking.setProcessEnvironment(environment);
+    if (pkexecsOwn) {
+        asking.setChildProcessModifier(onTheTerminal);
+        asking.start(pkexec, {helper, port});
+    } else {
+        int registered[2] = {-1, -1};
+        QCOMPARE(::pipe2(registered, O_CLOEXEC), 0);
+        agent.setProcessEnvironment(environment);
+        agent.setChildProcessModifier([onTheTerminal, end = registered[1]] {
+            onTheTerminal();
+            ::dup2(end, 3);
+            ::fcntl(3, F_SETFD, 0);
+        });
+        // pkexec asks for the process that runs it: this one.
+        agent.start(QStringLiteral("pkttyagent"),
+                    {QStringLiteral("--process"), QString::number(::getpid()),
+                     QStringLiteral("--notify-fd"), QStringLiteral("3")});
+        ::close(registered[1]);
+        pollfd closed{registered[0], POLLIN, 0};
+        const bool ready = ::poll(&closed, 1, 20000) == 1;
+        ::close(registered[0]);
+        QVERIFY2(ready, "pkttyagent has not registered");
+        asking.start(pkexec, {QStringLiteral("--disable-internal-agent"), helper, port});
+    }
+    QVERIFY(asking.waitForStarted());
+    const QString expected = message.arg(helper);
+    QByteArray shown;
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            pollfd readable{terminal, POLLIN, 0};
+            char chunk[4096];
+            while (::poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN) != 0) {
+                const ssize_t count = ::read(terminal, chunk, sizeof chunk);
+                if (count <= 0)
+                    break;
+                shown.append(chunk, count);
+            }
+            return QString::fromUtf8(shown).contains(expected) ||
+                   asking.state() == QProcess::NotRunning;
+        },
+        30000);
+    for (QProcess *started : {&asking, &agent})
+        started->terminate();
+    QVERIFY(asking.waitForFinished(10000));
+    QVERIFY(agent.state() == QProcess::NotRunning || agent.waitForFinished(10000));
+
+    QVERIFY2(seen && QString::fromUtf8(shown).contains(expected), shown.constData());
+    QCOMPARE(test::aclText(port), aclBefore);
+}
+
+void TestRealPkexec::limitsThroughPkexec_data() {
+    QTest::addColumn<int>("limit");
+
+    QTest::newRow("no file size, output a file") << int(RLIMIT_FSIZE);
+    QTest::newRow("one second of CPU, input flooded") << int(RLIMIT_CPU);
+}
+
+// Resource limits pass through pkexec: the user who asked for the grant lowers one and makes the
+// helper meet it (a file as standard output for the "granted" line, a flood on its input). The
+// helper survives it and gives back what it found.
+void TestRealPkexec::limitsThroughPkexec() {
+    QFETCH(int, limit);
+    if (!qEnvironmentVariableIsSet(insideVariable))
+        QSKIP("runs as the user in the namespace that grantAndReturnThroughTheRealPkexec makes");
+    const QString helper = qEnvironmentVariable(helperVariable);
+    const QString port = QStringLiteral("/dev/ttyUSB0");
+    const QString aclBefore = test::aclText(port);
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString output = files.filePath(QStringLiteral("output"));
+
+    QProcess asking;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    asking.setProcessEnvironment(environment);
+    // The limit that raises a signal (SIGXCPU, SIGXFSZ), which any user may lower.
+    asking.setChildProcessModifier([limit] {
+        rlimit lowered{};
+        ::getrlimit(limit, &lowered);
+        lowered.rlim_cur = limit == RLIMIT_CPU ? 1 : 0;
+        ::setrlimit(limit, &lowered);
+    });
+    if (limit == RLIMIT_FSIZE)
+        asking.setStandardOutputFile(output);
+    asking.start(pkexec, {QStringLiteral("--disable-internal-agent"), helper, port});
+    QVERIFY(asking.waitForStarted());
+    if (limit == RLIMIT_FSIZE) {
+        QTRY_COMPARE_WITH_TIMEOUT(test::namedUserPermissions(port, user), ACL_READ | ACL_WRITE,
+                                  20000);
+        const auto announced = [&output] {
+            QFile file(output);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_COMPARE(announced(), QByteArray("granted\n"));
+        asking.closeWriteChannel();
+    } else {
+        while (!asking.canReadLine() && asking.waitForReadyRead(20000)) {
+        }
+        QCOMPARE(asking.readLine(), QByteArray("granted\n"));
+        QCOMPARE(test::namedUserPermissions(port, user), ACL_READ | ACL_WRITE);
+        asking.write(QByteArray(4096, 'x'));
+    }
+
+    QVERIFY(asking.waitForFinished(20000));
+    QCOMPARE(asking.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(asking.readAllStandardError(), QByteArray());
+    QCOMPARE(asking.exitCode(), 0);
     QCOMPARE(test::aclText(port), aclBefore);
 }
 
