@@ -90,8 +90,11 @@ qt_add_resources(updater_core "avrdude_payload"
     PREFIX "/assets"
     FILES "${PEMORA_AVRDUDE}" "${avrdude_conf_payload}" "${firmware_payload}"
 )
-# The terminal front end ships the same files, without the window's library.
-qt_add_resources(pemora01-updater-cli "avrdude_payload_cli"
+# The terminal front end ships the same files, without the window's library; so does the build of
+# it that tests hold at a stage of its write.
+add_library(pemora_cli_payload STATIC)
+qt_add_resources(pemora_cli_payload "avrdude_payload_cli"
     PREFIX "/assets"
     FILES "${PEMORA_AVRDUDE}" "${avrdude_conf_payload}" "${firmware_payload}"
 )
+target_link_libraries(pemora01-updater-cli PRIVATE pemora_cli_payload)

@@ -7,6 +7,7 @@
 #include "wizard/wizardflow.h"
 #include "wizard/wizardstate.h"
 #include "wizard/wizardtexts.h"
+#include "wizard/writeverdict.h"
 #include "write/firmwarewriter.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,16 @@ FirmwareWriter *firmwareWriter(const QMainWindow &window) {
 // A write is under way, or its avrdude still runs.
 bool writeUnderWay(const FirmwareWriter &writer) {
     return writer.inProgress() || writer.running();
+}
+
+// Whether the write the program was left in ended written after all: avrdude had verified the
+// flash, or had ended with success, before the write could be left.
+bool lastWriteSucceeded(const WizardFlow &flow) {
+    const std::optional<WriteOutcome> &outcome = flow.state().writeOutcome;
+    if (!outcome)
+        return false;
+    const std::optional<WriteVerdict> verdict = verdictFor(*outcome);
+    return verdict && verdict->succeeded;
 }
 
 } // namespace
@@ -71,6 +82,14 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    const FirmwareWriter *writer = firmwareWriter(*this);
+    if (writer && writer->outcomeSettled()) {
+        // Nothing is left to interrupt: the program ends once the write has its verdict, which
+        // takes a bounded while.
+        event->ignore();
+        quitWrite(WriteInterruption::Way::Quitting);
+        return;
+    }
     const WizardFlow *flow = wizardFlow(*this);
     if (flow && flow->state().writePhase == WritePhase::BeforeWriting) {
         // Nothing is written yet: leaving is as harmless as going back, and asks nothing.
@@ -78,7 +97,6 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         quitWrite(WriteInterruption::Way::Quitting);
         return;
     }
-    const FirmwareWriter *writer = firmwareWriter(*this);
     if (!writer || !writer->running()) {
         QMainWindow::closeEvent(event);
         return;
@@ -142,7 +160,8 @@ void MainWindow::endOnceTheWriteIsOver() {
     if (m_ended || (writer && writeUnderWay(*writer)))
         return;
     m_ended = true;
-    endApplication(quitDuringWriteStatus);
+    const WizardFlow *flow = wizardFlow(*this);
+    endApplication(flow && lastWriteSucceeded(*flow) ? writtenStatus : quitDuringWriteStatus);
 }
 
 } // namespace pemora

@@ -115,6 +115,10 @@ bool reportsLostConnection(const QString &log) {
         });
 }
 
+bool reportsFlashVerified(QStringView output) {
+    return output.contains(QStringLiteral("bytes of flash verified"));
+}
+
 AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log) {
     AvrdudeOutcome outcome;
     outcome.result = resultOf(exitCode, log);

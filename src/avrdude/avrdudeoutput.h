@@ -68,6 +68,10 @@ AvrdudeProgress readAvrdudeChunk(const QByteArray &chunk);
 // status.
 bool reportsLostConnection(const QString &log);
 
+// Whether avrdude's output says that it read the flash back and found it as written: the write
+// is done from then on, whatever happens to avrdude afterwards.
+bool reportsFlashVerified(QStringView output);
+
 // Judges a finished run from its exit code and its whole error output: the exit code first, then
 // the known failure phrases in a fixed order. Phrases are case-sensitive.
 AvrdudeOutcome classifyAvrdudeRun(int exitCode, const QString &log);

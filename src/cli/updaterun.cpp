@@ -248,6 +248,11 @@ void UpdateRun::interrupt(int signalNumber) {
         finish(Interrupted);
         return;
     }
+    if (m_writer.outcomeSettled()) {
+        debugLine(settledWriteNote({WriteInterruption::Way::Signal, name}));
+        m_writer.stop();
+        return;
+    }
     if (!m_progress.writingBegun()) {
         leaveWrite({WriteInterruption::Way::Signal, name, false});
         return;
@@ -279,6 +284,10 @@ void UpdateRun::finish(int exitStatus) {
     m_search.stop();
     m_searchTimeout.stop();
     m_interrupts.disarm();
+    // The last line has told how the run ended, and the exit status is that line's: a signal
+    // from now on, one already on its way included, ends nothing it could still change.
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signalNumber, SIG_IGN);
     Q_EMIT done(exitStatus);
 }
 

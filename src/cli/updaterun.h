@@ -26,6 +26,8 @@ namespace pemora::cli {
 // nothing is written. Once it writes, a first Ctrl-C only warns, as the window's quit question
 // does, and a second one within the grace period stops avrdude; SIGTERM and SIGHUP (a closed SSH
 // connection) let the write finish, so the device is never left half written by a dropped line.
+// Once avrdude has verified the flash, or has ended, no signal changes the verdict; and once the
+// verdict's line is printed, the exit status is that verdict's whatever signal comes after.
 class UpdateRun : public QObject {
     Q_OBJECT
 
@@ -35,6 +37,9 @@ public:
     UpdateRun(Options options, TerminalOut &out, QObject *parent = nullptr);
 
     void start();
+
+    // Tests hold its write at a stage through it.
+    FirmwareWriter &writer() { return m_writer; }
 
 Q_SIGNALS:
     void done(int exitStatus);

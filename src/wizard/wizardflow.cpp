@@ -35,8 +35,6 @@ void WizardFlow::connectWriter() {
     });
     connect(m_writer, &FirmwareWriter::progressed, this,
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
-    connect(m_writer, &FirmwareWriter::notRunnable, this,
-            [this] { m_writingPresenter.showNotRunnable(); });
     connect(m_writer, &FirmwareWriter::askingForPortAccess, this,
             [this] { m_writingPresenter.showAskingForPortAccess(); });
     connect(m_writer, &FirmwareWriter::portAccessAnswered, this,
@@ -71,10 +69,9 @@ void WizardFlow::connectSearch() {
 }
 
 WizardFlow::~WizardFlow() {
-    // The write ends with its avrdude; it must not outlive the wizard, which has nothing left to
-    // show or report.
+    // The write ends with its writer, a child that goes next and tells nobody: the wizard, and
+    // the window around it, have nothing left to show or report.
     m_writer->disconnect(this);
-    m_writer->stop();
 }
 
 void WizardFlow::finishWrite(const WriteOutcome &outcome) {
@@ -94,6 +91,12 @@ void WizardFlow::finishWrite(const WriteOutcome &outcome) {
 }
 
 bool WizardFlow::leaveWrite(WriteInterruption::Way way, const QString &signalName) {
+    // avrdude has verified the flash, or has ended: there is nothing left to interrupt, and the
+    // write ends with avrdude's verdict.
+    if (m_writer->outcomeSettled()) {
+        debugLine(settledWriteNote({way, signalName}));
+        return m_writer->stop();
+    }
     if (!m_interruption) {
         m_interruption =
             WriteInterruption{way, signalName, state().writePhase != WritePhase::BeforeWriting};

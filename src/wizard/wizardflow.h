@@ -49,7 +49,9 @@ public:
 
     // Leaves the write under way before avrdude's verdict, in that way: prints the note that
     // says so and stops the write, whose report then tells this ending. Returns whether avrdude
-    // has ended; when it has not, the write ends once it has. Leaving it again changes nothing.
+    // has ended; when it has not, the write ends once it has. Leaving it again changes nothing,
+    // nor does leaving a write whose outcome is settled (FirmwareWriter::outcomeSettled): that
+    // one ends with avrdude's verdict.
     bool leaveWrite(WriteInterruption::Way way, const QString &signalName = {});
 
     // The details switch of the writing page.

@@ -21,6 +21,14 @@ ReportedEnding duringWriting(const QString &message, const QString &noteOpening)
 
 } // namespace
 
+QString settledWriteNote(const WriteInterruption &interruption) {
+    const QString how = interruption.way == WriteInterruption::Way::Signal
+                            ? interruption.signalName + QStringLiteral(" received")
+                            : QStringLiteral("Window closed");
+    return how + QStringLiteral(" once avrdude had verified the flash or ended: nothing is "
+                                "interrupted, and the write ends with avrdude's verdict.");
+}
+
 ReportedEnding endingOf(const WriteInterruption &interruption) {
     using Way = WriteInterruption::Way;
     using namespace texts;

@@ -30,4 +30,8 @@ struct WriteInterruption {
 // wizard's own words.
 ReportedEnding endingOf(const WriteInterruption &interruption);
 
+// The note the console prints when the write is left once avrdude has verified the flash or has
+// ended: nothing is interrupted, and the write ends with avrdude's verdict.
+QString settledWriteNote(const WriteInterruption &interruption);
+
 } // namespace pemora

@@ -52,11 +52,6 @@ bool WritingPresenter::writingBegun() const {
     return m_store.state().writePhase == WritePhase::Writing;
 }
 
-void WritingPresenter::showNotRunnable() {
-    m_store.update(
-        [](WizardState &state) { sendBack(state, texts::errorTitle, texts::startOverMessage); });
-}
-
 void WritingPresenter::showAskingForPortAccess() {
     m_store.update(
         [](WizardState &state) { state.writeMessage = texts::authenticationDialogMessage; });

@@ -26,9 +26,6 @@ public:
     // A write has begun: its status line starts afresh, and nothing is written yet.
     void beginWrite();
 
-    // avrdude could not be made runnable; the write goes on and may still succeed.
-    void showNotRunnable();
-
     // The write asks for the port through the authentication dialog: the status line asks for
     // the password until the dialog has been answered.
     void showAskingForPortAccess();

@@ -11,12 +11,13 @@
 #include "payload/decryptfile.h"
 #include "payload/staging.h"
 #include "payload/workdirectory.h"
-#include "system/shellprocess.h"
 #include "system/sleepinhibitor.h"
 #include "writewatchdog.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <exception>
 
 namespace pemora {
@@ -77,10 +78,30 @@ QString portAccessLine(const QString &port, const PortAccessResult &result) {
     return {};
 }
 
+// avrdude is staged without the permission to run: it is made runnable by a direct change of its
+// mode, checked, so that a failure ends the write with its cause rather than leaving avrdude to
+// fail for it later.
+void makeAvrdudeRunnable() {
+    QFile avrdude(workDirectory() + QStringLiteral("avrdude/avrdude"));
+    if (!avrdude.setPermissions(avrdude.permissions() | QFileDevice::ExeOwner |
+                                QFileDevice::ExeUser))
+        throw Error(QStringLiteral("avrdude could not be made runnable (%1): %2")
+                        .arg(avrdude.fileName(), avrdude.errorString()));
+}
+
 } // namespace
 
 FirmwareWriter::FirmwareWriter(Staging &staging, QObject *parent)
-    : QObject(parent), m_staging(staging), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {}
+    : QObject(parent), m_staging(staging), m_sleepInhibitor(std::make_shared<SleepInhibitor>()) {
+    m_verifiedExit.setSingleShot(true);
+    m_verifiedExit.setInterval(verifiedExitBound);
+    connect(&m_verifiedExit, &QTimer::timeout, this, [this] {
+        debugLine(QStringLiteral("avrdude has not exited %1 s after verifying the flash; it is "
+                                 "ended.")
+                      .arg(double(verifiedExitBound.count()) / 1000.0));
+        stopFor(WriteOutcome::Ending::Stopped);
+    });
+}
 
 FirmwareWriter::~FirmwareWriter() {
     // avrdude must not outlive the writer, nor a dialog or a grant; the write then ends without
@@ -95,25 +116,43 @@ void FirmwareWriter::endPortAccess() {
 }
 
 bool FirmwareWriter::stop() {
-    if (m_stop)
-        return stopFor(WriteOutcome::Ending::Stopped);
-    if (m_inProgress) {
-        // Nothing has been written: a dialog still waiting for the password has no write to
-        // serve any more.
-        endPortAccess();
-        WriteOutcome outcome;
-        outcome.ending = WriteOutcome::Ending::Stopped;
-        finish(outcome);
+    switch (m_stage) {
+    case Stage::Ended:
+    case Stage::GivingBack:
+        return true;
+    case Stage::VerifiedAndExiting:
+        debugLine(QStringLiteral("avrdude has verified the flash; the write ends as it says once "
+                                 "it has exited."));
+        if (!m_verifiedExit.isActive())
+            m_verifiedExit.start();
+        return false;
+    case Stage::RunningAvrdude:
+        if (m_stop)
+            return stopFor(WriteOutcome::Ending::Stopped);
+        break;
+    case Stage::Staging:
+    case Stage::Decrypting:
+    case Stage::AskingForAccess:
+        break;
     }
+    // Nothing has been written: a dialog still waiting for the password has no write to serve
+    // any more.
+    endPortAccess();
+    WriteOutcome outcome;
+    outcome.ending = WriteOutcome::Ending::Stopped;
+    finish(outcome);
     return true;
 }
 
 bool FirmwareWriter::goesOn(const QPointer<FirmwareWriter> &writer, quint64 write) {
-    return writer && writer->m_inProgress && writer->m_write == write;
+    return writer && writer->inProgress() && writer->m_write == write;
 }
 
 void FirmwareWriter::finish(WriteOutcome outcome) {
-    m_inProgress = false;
+    if (m_stage == Stage::Ended)
+        return;
+    m_stage = Stage::Ended;
+    m_verifiedExit.stop();
     outcome.port = m_port;
     outcome.started = m_started;
     outcome.ended = QDateTime::currentDateTime();
@@ -145,7 +184,9 @@ void FirmwareWriter::setStopper(std::function<bool()> stop) {
 QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
     const QPointer<FirmwareWriter> self(this);
     const quint64 write = ++m_write;
-    m_inProgress = true;
+    // A write left behind by a stop may still be on its way out; it goes no further.
+    m_stage = Stage::Staging;
+    m_verifiedExit.stop();
     m_port = port;
     m_started = QDateTime::currentDateTime();
     m_log.clear();
@@ -162,19 +203,39 @@ QCoro::Task<WriteOutcome> FirmwareWriter::write(std::optional<QString> port) {
             co_return outcome;
         outcome = endEarly(QString::fromUtf8(error.what()));
     }
-    finish(outcome);
+    // The writer may have gone, or the write have been ended by a stop, while it gave the port
+    // back.
+    if (goesOn(self, write))
+        finish(outcome);
     co_return outcome;
+}
+
+QCoro::Task<> FirmwareWriter::enter(Stage stage, quint64 write) {
+    const QPointer<FirmwareWriter> self(this);
+    m_stage = stage;
+    co_await holdAt(stage);
+    throwUnless(goesOn(self, write));
+}
+
+QCoro::Task<> FirmwareWriter::holdAt(Stage stage) {
+    if (!m_hold)
+        co_return;
+    // A copy: the writer, and the hold with it, may go while the write is held.
+    const Hold hold = m_hold;
+    co_await hold(stage);
 }
 
 QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> port,
                                                         quint64 write) {
     const QPointer<FirmwareWriter> self(this);
+    co_await enter(Stage::Staging, write);
     // Staging writes the very files decrypted and run here.
     co_await m_staging.settled();
     throwUnless(goesOn(self, write));
     if (currentWorkDirectory().noPlaceAllowsPrograms)
         co_return endWithoutPlaceToRunPrograms();
     const QString firmwareFile = clearName(firmwareAssetName, QStringLiteral(".hex"));
+    co_await enter(Stage::Decrypting, write);
     co_await decryptFile(QStringLiteral("avrdude/") + avrdudeConfAssetName,
                          QStringLiteral("avrdude/avrdude.conf"));
     throwUnless(goesOn(self, write));
@@ -191,27 +252,51 @@ QCoro::Task<WriteOutcome> FirmwareWriter::writeFirmware(std::optional<QString> p
 QCoro::Task<WriteOutcome> FirmwareWriter::runAvrdude(QString port, QString firmwareFile,
                                                      quint64 write) {
     const QPointer<FirmwareWriter> self(this);
-    // Held from before avrdude is made runnable until it has ended; should the write end early,
-    // its end ends the access without waiting.
+    co_await enter(Stage::AskingForAccess, write);
+    // Held from before avrdude is made runnable until it has ended; should the writer go, its end
+    // ends the access without waiting.
     const std::shared_ptr<PortAccessGrant> access =
         co_await askForPortAccessWhenDenied(port, write);
     throwUnless(goesOn(self, write));
-    const WriteOutcome outcome = co_await runAvrdudeOnPort(port, firmwareFile, write);
-    if (access && access->granted()) {
-        // The line needs nothing of the writer, which may be gone by then.
-        const QString failure = co_await access->giveBack(giveBackBound);
-        debugLine(failure.isEmpty()
-                      ? QStringLiteral("Access to %1 was given back.").arg(port)
-                      : QStringLiteral("Access to %1 may not have been given back: %2.")
-                            .arg(port, failure));
+    WriteOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await runAvrdudeOnPort(port, firmwareFile, write);
+    } catch (const WriterGone &) {
+        throw;
+    } catch (...) {
+        // An early end too waits for the port to be back: nothing may run once the write has
+        // ended.
+        failure = std::current_exception();
     }
+    co_await giveBack(access, port, write);
+    if (failure)
+        std::rethrow_exception(failure);
     co_return outcome;
+}
+
+QCoro::Task<> FirmwareWriter::giveBack(std::shared_ptr<PortAccessGrant> access, QString port,
+                                       quint64 write) {
+    const QPointer<FirmwareWriter> self(this);
+    if (goesOn(self, write)) {
+        m_stage = Stage::GivingBack;
+        co_await holdAt(Stage::GivingBack);
+    }
+    if (!access || !access->granted())
+        co_return;
+    // The line needs nothing of the writer, which may be gone by then.
+    const QString failure = co_await access->giveBack(giveBackBound);
+    debugLine(
+        failure.isEmpty()
+            ? QStringLiteral("Access to %1 was given back.").arg(port)
+            : QStringLiteral("Access to %1 may not have been given back: %2.").arg(port, failure));
 }
 
 QCoro::Task<WriteOutcome>
 FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFile, quint64 write) {
     const QPointer<FirmwareWriter> self(this);
-    co_await makeAvrdudeRunnable(write);
+    m_stage = Stage::RunningAvrdude;
+    makeAvrdudeRunnable();
     // Held until avrdude has ended, however the write ends.
     const std::shared_ptr<SleepInhibitor> inhibitor = m_sleepInhibitor;
     const QDBusUnixFileDescriptor awake = co_await inhibitor->hold();
@@ -222,11 +307,12 @@ FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFil
     AvrdudeSession session(workDirectory() + QStringLiteral("avrdude/"));
     if (m_avrdudeInOwnProcessGroup)
         session.setOwnProcessGroup();
+    // avrdude's verdict is read from its own output alone, not from the lines before it.
+    const qsizetype avrdudeOutputStart = m_log.text().size();
     connect(&session, &AvrdudeSession::progressed, this,
-            [this, &watchdog](const AvrdudeProgress &progress) {
+            [this, &watchdog, avrdudeOutputStart](const AvrdudeProgress &progress) {
                 watchdog.feed();
-                m_log.append(progress.text);
-                Q_EMIT progressed(progress);
+                takeProgress(progress, avrdudeOutputStart);
             });
     // Registered right before avrdude starts, with no turn of the event loop in between, so that
     // a stop can never come before the process it is meant to end.
@@ -239,29 +325,34 @@ FirmwareWriter::runAvrdudeOnPort(const QString &port, const QString &firmwareFil
     const QStringList words = avrdudeCommand(port, firmwareFile);
     m_avrdudeWords = words;
     watchdog.start();
-    // avrdude's verdict is read from its own output alone, not from the lines before it.
-    const qsizetype avrdudeOutputStart = m_log.text().size();
-    const int exitStatus = co_await session.run(words);
+    QCoro::Task<int> run = session.run(words);
+    co_await holdAt(Stage::RunningAvrdude);
+    // Awaited whatever happened meanwhile: the run uses the session, which ends with this frame.
+    const int exitStatus = co_await std::move(run);
     throwIfGone(self);
+    setStopper({});
+    if (m_stage == Stage::VerifiedAndExiting) {
+        co_await holdAt(Stage::VerifiedAndExiting);
+        throwIfGone(self);
+    }
+    m_verifiedExit.stop();
     co_return concludeRun(
         {exitStatus, m_stoppedFor, m_log.text().mid(avrdudeOutputStart), watchdog.portVanished()},
         port, words);
 }
 
-QCoro::Task<> FirmwareWriter::makeAvrdudeRunnable(quint64 write) {
-    const QPointer<FirmwareWriter> self(this);
-    ShellProcess shell(workDirectory() + QStringLiteral("avrdude/"));
-    const QStringList makeRunnable{QStringLiteral("chmod"), QStringLiteral("+x"),
-                                   QStringLiteral("./avrdude")};
-    try {
-        co_await shell.run(makeRunnable);
-    } catch (const Error &) {
-        // Starting avrdude in the same folder will most likely fail too and say why; should it
-        // run after all, its outcome is what counts.
-        throwUnless(goesOn(self, write));
-        Q_EMIT notRunnable();
+void FirmwareWriter::takeProgress(const AvrdudeProgress &progress, qsizetype avrdudeOutputStart) {
+    // The phrase may come split across two chunks: it is looked for from a little before this one.
+    constexpr qsizetype phraseRoom = 64;
+    const qsizetype from = std::max(avrdudeOutputStart, m_log.text().size() - phraseRoom);
+    m_log.append(progress.text);
+    if (m_stage == Stage::RunningAvrdude &&
+        reportsFlashVerified(QStringView(m_log.text()).mid(from))) {
+        m_stage = Stage::VerifiedAndExiting;
+        debugLine(QStringLiteral("avrdude has verified the flash: the write can no longer be "
+                                 "interrupted."));
     }
-    throwUnless(goesOn(self, write));
+    Q_EMIT progressed(progress);
 }
 
 WriteOutcome FirmwareWriter::concludeRun(const AvrdudeRun &run, const QString &port,

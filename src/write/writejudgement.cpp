@@ -45,6 +45,13 @@ WriteOutcome judgeAvrdudeRun(const AvrdudeRun &run, const QString &port,
                              std::chrono::milliseconds silenceBound) {
     WriteOutcome outcome;
     outcome.exitStatus = run.exitStatus;
+    // A stop that reached avrdude only once it had verified the flash came too late to interrupt
+    // anything: the flash holds the firmware, and the write ends as written.
+    if (run.stoppedFor && reportsFlashVerified(run.output)) {
+        outcome.avrdude = {AvrdudeResult::Succeeded, FailureCause::None};
+        outcome.ending = WriteOutcome::Ending::AvrdudeExited;
+        return outcome;
+    }
     outcome.avrdude = classifyAvrdudeRun(run.exitStatus, run.output);
     outcome.ending = endingOf(run, outcome.avrdude);
     outcome.note = closingNote(outcome.ending, port, silenceBound);

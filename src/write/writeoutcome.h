@@ -55,8 +55,12 @@ struct WriteOutcome {
     // outside the write ended it.
     QString note;
 
-    // avrdude itself said the write failed, by its exit status.
-    bool avrdudeFailed() const { return ending == Ending::AvrdudeExited && exitStatus != 0; }
+    // avrdude itself said the write failed, by its exit status; not one ended after it had
+    // verified the flash.
+    bool avrdudeFailed() const {
+        return ending == Ending::AvrdudeExited && exitStatus != 0 &&
+               avrdude.result != AvrdudeResult::Succeeded;
+    }
 };
 
 } // namespace pemora

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "avrdude/avrdudecommand.h"
 #include "childprocesses.h"
 #include "common/appexit.h"
 #include "consolecapture.h"
@@ -13,6 +14,7 @@
 #include "write/firmwarewriter.h"
 
 #include <QAbstractButton>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,9 +70,41 @@ bool spoilTheStagedFirmware() {
     return file.open(QIODevice::WriteOnly) && file.write("spoilt") == 6;
 }
 
+// What the test does while the write is held at a stage.
+enum class Injection { Stop, Close, Signal, Deletion };
+
+// Holds the write when it enters one stage, until released.
+class StageHold : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StageHold(FirmwareWriter::Stage at) : m_at(at) {}
+
+    QCoro::Task<> hold(FirmwareWriter::Stage stage) {
+        if (stage != m_at)
+            co_return;
+        m_held = true;
+        co_await qCoro(this, &StageHold::released);
+    }
+    bool held() const { return m_held; }
+    void release() {
+        m_held = false;
+        Q_EMIT released();
+    }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    FirmwareWriter::Stage m_at;
+    bool m_held = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(Injection)
+Q_DECLARE_METATYPE(WriteOutcome::Ending)
 
 // Every way a write ends leaves one report, filed before the program ends, whose title and message
 // say how it ended and whose log ends with the note the console printed: the real program with
@@ -286,6 +320,128 @@ private Q_SLOTS:
         // No avrdude of the write is left behind, nor started afterwards.
         QTRY_VERIFY((test::childProcesses() - before).isEmpty());
         QVERIFY(!writer().running());
+    }
+
+    // A stop, a close, a signal and the window's end, each while the write is held at one of its
+    // stages: before avrdude has verified the flash the write ends once, as left; once avrdude
+    // has verified it or has ended, it ends once, written, whatever comes; and a write whose
+    // writer is gone ends without a word. avrdude's own run is not held, only the write's steps.
+    void everyInjectionAtEachStageEndsOnce_data() {
+        QTest::addColumn<FirmwareWriter::Stage>("stage");
+        QTest::addColumn<Injection>("injection");
+        // The report's title; empty for a bare stop, which names no way of leaving and leaves the
+        // page's title.
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<WriteOutcome::Ending>("ending");
+        using Stage = FirmwareWriter::Stage;
+        const QMetaEnum stages = QMetaEnum::fromType<Stage>();
+        const QString written = QStringLiteral("書き込み完了");
+        const QString stopped = QStringLiteral("書き込み中止");
+        const auto row = [&stages](Stage stage, const char *injection) {
+            return &QTest::addRow("%s at %s", injection, stages.valueToKey(int(stage)));
+        };
+        for (const Stage stage :
+             {Stage::Staging, Stage::Decrypting, Stage::AskingForAccess, Stage::RunningAvrdude}) {
+            *row(stage, "stop") << stage << Injection::Stop << QString()
+                                << WriteOutcome::Ending::Stopped;
+            *row(stage, "close") << stage << Injection::Close << stopped
+                                 << WriteOutcome::Ending::Stopped;
+            *row(stage, "SIGTERM")
+                << stage << Injection::Signal << stopped << WriteOutcome::Ending::Stopped;
+            *row(stage, "deletion")
+                << stage << Injection::Deletion << QString() << WriteOutcome::Ending::Stopped;
+        }
+        for (const Stage stage : {Stage::VerifiedAndExiting, Stage::GivingBack}) {
+            *row(stage, "stop") << stage << Injection::Stop << written
+                                << WriteOutcome::Ending::AvrdudeExited;
+            *row(stage, "close") << stage << Injection::Close << written
+                                 << WriteOutcome::Ending::AvrdudeExited;
+            *row(stage, "SIGTERM")
+                << stage << Injection::Signal << written << WriteOutcome::Ending::AvrdudeExited;
+            *row(stage, "deletion")
+                << stage << Injection::Deletion << QString() << WriteOutcome::Ending::AvrdudeExited;
+        }
+    }
+    void everyInjectionAtEachStageEndsOnce() {
+        QFETCH(FirmwareWriter::Stage, stage);
+        QFETCH(Injection, injection);
+        QFETCH(QString, title);
+        QFETCH(WriteOutcome::Ending, ending);
+        if (stage == FirmwareWriter::Stage::VerifiedAndExiting &&
+            builtInVerification() == Verification::Off)
+            QSKIP("This build has avrdude write without verifying.");
+        StageHold hold(stage);
+        SimDevice device(SimDevice::Mode::Normal);
+        m_program->driver().runToTheDetectedDevice(device);
+        if (QTest::currentTestFailed())
+            return;
+        writer().setHold([&hold](FirmwareWriter::Stage at) { return hold.hold(at); });
+        const QSet<qint64> before = test::childProcesses();
+        QList<WriteOutcome> endings;
+        connect(&writer(), &FirmwareWriter::finished, this,
+                [&endings](const WriteOutcome &outcome) { endings.append(outcome); });
+        QSignalSpy ended(&m_program->driver().flow(), &WizardFlow::writeEnded);
+        const auto releaseAnyway = qScopeGuard([&hold] { hold.release(); });
+        ConsoleCapture console;
+
+        m_program->driver().press("nextButton");
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 30000);
+        switch (injection) {
+        case Injection::Stop:
+            writer().stop();
+            break;
+        case Injection::Close:
+            QVERIFY(!m_program->window().close());
+            QVERIFY(!m_program->window().findChild<QMessageBox *>());
+            break;
+        case Injection::Signal:
+            QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+            // Taken in while the write is still held: one read only once the write has ended
+            // would end the program as the signal does.
+            QTRY_VERIFY(console.text().contains(QStringLiteral("DEBUG: SIGTERM received")));
+            break;
+        case Injection::Deletion:
+            m_program->destroyWindow();
+            break;
+        }
+        hold.release();
+
+        if (injection == Injection::Deletion) {
+            // Nothing is left to tell, and no avrdude of the write is left behind.
+            QTRY_VERIFY((test::childProcesses() - before).isEmpty());
+            QVERIFY(endings.isEmpty());
+            QVERIFY(reports().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+        QTRY_VERIFY((test::childProcesses() - before).isEmpty());
+        QCOMPARE(endings.size(), 1);
+        QCOMPARE(endings.first().ending, ending);
+        QVERIFY(!writer().inProgress());
+        QCOMPARE(reports().size(), 1);
+        QFile file(QDir(m_home->path() + QStringLiteral("/.local/state/pemora01-updater"))
+                       .filePath(reports().first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QMap<QString, QString> fields = test::reportFields(QString::fromUtf8(file.readAll()));
+        if (!title.isEmpty())
+            QCOMPARE(fields["Title"], title);
+        const bool written = ending == WriteOutcome::Ending::AvrdudeExited;
+        const bool quits = injection == Injection::Close || injection == Injection::Signal;
+        if (!quits) {
+            QVERIFY(!m_program->exitStatus());
+        } else {
+            QTRY_VERIFY(m_program->exitStatus().has_value());
+            QCOMPARE(*m_program->exitStatus(),
+                     written ? MainWindow::writtenStatus : MainWindow::quitDuringWriteStatus);
+        }
+        if (written) {
+            QCOMPARE(fields["Exit status"], QStringLiteral("0"));
+            QVERIFY(device.waitForExit(10000));
+        }
+        // A second ending would come with the turns of the event loop after the first.
+        QTest::qWait(0);
+        QCOMPARE(endings.size(), 1);
+        QCOMPARE(ended.size(), 1);
     }
 
 private:

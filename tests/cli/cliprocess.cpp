@@ -22,7 +22,7 @@ CliProcess::~CliProcess() {
 void CliProcess::start(Output output, const QStringList &arguments,
                        const QProcessEnvironment &environment) {
     m_process.setProcessEnvironment(environment);
-    m_process.setProgram(QStringLiteral(CLI_PROGRAM));
+    m_process.setProgram(m_program);
     m_process.setArguments(arguments);
     if (output == Output::Pipe) {
         m_process.setProcessChannelMode(QProcess::MergedChannels);

@@ -20,6 +20,8 @@ public:
     CliProcess &operator=(const CliProcess &) = delete;
 
     void start(Output output, const QStringList &arguments, const QProcessEnvironment &environment);
+    // Another build of the program, such as the one that holds its write for a test.
+    void setProgram(const QString &program) { m_program = program; }
 
     // Typed at the terminal: "\n" for the Enter key, "\x03" for Ctrl-C.
     void type(const QByteArray &keys);
@@ -33,6 +35,7 @@ private:
     void readTerminal();
 
     QProcess m_process;
+    QString m_program = QStringLiteral(CLI_PROGRAM);
     int m_master = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QByteArray m_output;

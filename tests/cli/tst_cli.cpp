@@ -284,6 +284,71 @@ private Q_SLOTS:
         }
     }
 
+    // A Ctrl-C that comes while the write is held at each of its stages, not timed against the
+    // output: before avrdude has written anything it stops the write, which ends once, as
+    // stopped; once avrdude has verified the flash or has ended, no Ctrl-C, not even two, nor one
+    // that comes as the verdict is printed, changes the verdict or the exit status.
+    void interruptAtEachStage_data() {
+        QTest::addColumn<QByteArray>("stage");
+        QTest::addColumn<int>("interrupts");
+        QTest::addColumn<bool>("afterTheVerdict");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("title");
+        for (const char *stage : {"Staging", "Decrypting", "AskingForAccess", "RunningAvrdude"})
+            QTest::addRow("Ctrl-C while %s", stage)
+                << QByteArray(stage) << 1 << false << int(cli::Interrupted) << texts::stoppedTitle;
+        for (const char *stage : {"VerifiedAndExiting", "GivingBack"})
+            QTest::addRow("Ctrl-C twice while %s", stage)
+                << QByteArray(stage) << 2 << false << int(cli::Written) << texts::doneTitle;
+        QTest::newRow("Ctrl-C as the verdict is printed")
+            << QByteArray() << 0 << true << int(cli::Written) << texts::doneTitle;
+    }
+    void interruptAtEachStage() {
+        QFETCH(QByteArray, stage);
+        QFETCH(int, interrupts);
+        QFETCH(bool, afterTheVerdict);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, title);
+        SimDevice device(SimDevice::Mode::Normal);
+        startDevice(device);
+        QTemporaryDir hold;
+        QProcessEnvironment environment = this->environment(&device);
+        environment.insert(QStringLiteral("PEMORA_HOLD_AT"), QString::fromLatin1(stage));
+        environment.insert(QStringLiteral("PEMORA_HOLD_DIR"), hold.path());
+        if (afterTheVerdict)
+            environment.insert(QStringLiteral("PEMORA_SIGINT_AFTER_VERDICT"), QStringLiteral("1"));
+        CliProcess cli;
+        cli.setProgram(QStringLiteral(HELD_CLI_PROGRAM));
+        cli.start(CliProcess::Output::Pipe,
+                  {QStringLiteral("--yes"), QStringLiteral("--port"), device.portPath()},
+                  environment);
+
+        if (!stage.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hold.filePath(QStringLiteral("held"))), 30000);
+            for (int interrupt = 0; interrupt < interrupts; ++interrupt)
+                QCOMPARE(::kill(pid_t(cli.pid()), SIGINT), 0);
+            QVERIFY(QFile(hold.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly));
+        }
+
+        QCOMPARE(cli.waitForExit(60000), exitStatus);
+        const QString output = text(cli.output());
+        // One ending: one title line, the report's.
+        QCOMPARE(output.count(texts::stoppedTitle + u'\n') +
+                     output.count(texts::doneTitle + u'\n') +
+                     output.count(texts::interruptedTitle + u'\n'),
+                 1);
+        QVERIFY2(output.contains(title + u'\n'), qPrintable(output.right(2000)));
+        QCOMPARE(test::reportFields(report()).value(QStringLiteral("Title")), title);
+        if (exitStatus == cli::Written) {
+            QCOMPARE(test::reportFields(report()).value(QStringLiteral("Exit status")),
+                     QStringLiteral("0"));
+            QVERIFY(device.waitForExit(10000));
+            QCOMPARE(device.flashImage(), shippedImage());
+        } else {
+            QCOMPARE(device.flashImage(), std::nullopt);
+        }
+    }
+
     void helpAndVersion_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("shown");

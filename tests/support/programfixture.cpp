@@ -16,6 +16,11 @@ ProgramFixture::~ProgramFixture() {
     qunsetenv("PTYSHIM_UNPLUG_MARKER");
 }
 
+void ProgramFixture::destroyWindow() {
+    m_driver.reset();
+    m_window.reset();
+}
+
 bool ProgramFixture::start(std::unique_ptr<QMainWindow> window, const QString &temporaryDirectory) {
     m_driver.reset();
     m_window = std::move(window);

@@ -26,6 +26,9 @@ public:
     // window empty.
     bool start(std::unique_ptr<QMainWindow> window, const QString &temporaryDirectory = {});
 
+    // The window goes, with the wizard and a write under way, as at the program's very end.
+    void destroyWindow();
+
     QMainWindow &window() const { return *m_window; }
     WizardDriver &driver() const { return *m_driver; }
     FakePorts &ports() { return m_ports; }

@@ -116,7 +116,6 @@ void TestFirmwareWrite::prepareForWrite() {
 }
 
 void TestFirmwareWrite::outcomes_data() {
-    QTest::addColumn<bool>("avrdudeStaged");
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("returnCode");
     QTest::addColumn<QString>("title");
@@ -124,30 +123,24 @@ void TestFirmwareWrite::outcomes_data() {
     QTest::addColumn<QString>("logHolds");
     QTest::addColumn<double>("ratio");
 
-    QTest::newRow("success") << true << successfulRun << "0" << successTitle << successMessage
+    QTest::newRow("success") << successfulRun << "0" << successTitle << successMessage
                              << "avrdude done." << 0.51;
-    QTest::newRow("exit 1") << true
-                            << QByteArray("printf 'avrdude: stk500_recv(): programmer is not "
+    QTest::newRow("exit 1") << QByteArray("printf 'avrdude: stk500_recv(): programmer is not "
                                           "responding\\n' >&2\nexit 1\n")
                             << "1" << failureTitle << startOver << "programmer is not responding"
                             << 0.4;
     QTest::newRow("exit 0 with error")
-        << true
         << QByteArray(
                "printf 'Writing | #' >&2\nprintf 'avrdude: error: page write failed\\n' >&2\n")
         << "0" << failureTitle << startOver << "error: page write" << 0.51;
     QTest::newRow("byte 0xFF in the output")
-        << true << QByteArray("printf 'Writing | \\377#\\n' >&2\n") << "0" << successTitle
-        << successMessage << QStringLiteral("Writing | \uFFFD#") << 0.51;
-    QTest::newRow("killed by a signal")
-        << true << QByteArray("printf 'Writing | ' >&2\nkill -KILL $$\n") << "-9" << failureTitle
-        << startOver << "Writing | " << 0.5;
-    QTest::newRow("avrdude missing")
-        << false << QByteArray() << "127" << failureTitle << startOver << "not found" << 0.4;
+        << QByteArray("printf 'Writing | \\377#\\n' >&2\n") << "0" << successTitle << successMessage
+        << QStringLiteral("Writing | \uFFFD#") << 0.51;
+    QTest::newRow("killed by a signal") << QByteArray("printf 'Writing | ' >&2\nkill -KILL $$\n")
+                                        << "-9" << failureTitle << startOver << "Writing | " << 0.5;
 }
 
 void TestFirmwareWrite::outcomes() {
-    QFETCH(bool, avrdudeStaged);
     QFETCH(QByteArray, script);
     QFETCH(QString, returnCode);
     QFETCH(QString, title);
@@ -155,8 +148,7 @@ void TestFirmwareWrite::outcomes() {
     QFETCH(QString, logHolds);
     QFETCH(double, ratio);
     QVERIFY(stagePayloads());
-    if (avrdudeStaged)
-        QVERIFY(stageAvrdude(script));
+    QVERIFY(stageAvrdude(script));
 
     ConsoleCapture console;
     const QString error = test::runToEnd(writer().write(port)).error;
@@ -191,6 +183,10 @@ void TestFirmwareWrite::earlyEnds_data() {
         << QByteArray("<missing>") << std::optional<QString>(port) << QString() << false;
     QTest::newRow("firmware payload corrupt") << QByteArray("not an encrypted payload")
                                               << std::optional<QString>(port) << QString() << false;
+    // Nothing to make runnable: the write says so, and does not leave avrdude to fail for it.
+    QTest::newRow("avrdude cannot be made runnable")
+        << QByteArray("<avrdude missing>") << std::optional<QString>(port)
+        << QStringLiteral("avrdude could not be made runnable") << true;
 }
 
 void TestFirmwareWrite::earlyEnds() {
@@ -202,6 +198,8 @@ void TestFirmwareWrite::earlyEnds() {
     QVERIFY(stageAvrdude(successfulRun));
     if (firmwarePayload == "<missing>")
         QVERIFY(QFile::remove(test::WorkDirectory::avrdudeFolder() + firmwareAssetName));
+    else if (firmwarePayload == "<avrdude missing>")
+        QVERIFY(QFile::remove(test::WorkDirectory::avrdudeFolder() + QStringLiteral("avrdude")));
     else if (!firmwarePayload.isEmpty())
         QVERIFY(test::WorkDirectory::writeFile(firmwareAssetName, firmwarePayload));
 

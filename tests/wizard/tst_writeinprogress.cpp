@@ -210,6 +210,53 @@ private Q_SLOTS:
         QTRY_COMPARE(m_login->heldLocks(), 0);
     }
 
+    // Once avrdude has said that the flash is verified, a stop interrupts nothing: it returns at
+    // once, leaves avrdude to exit by itself, ends it only after a short bound, and the write
+    // ends once, written.
+    void verifiedWriteIsNotInterrupted_data() {
+        QTest::addColumn<bool>("exitsByItself");
+        QTest::addColumn<QString>("returnCode");
+        QTest::newRow("avrdude exits by itself") << true << "0";
+        QTest::newRow("avrdude does not exit") << false << "-15";
+    }
+    void verifiedWriteIsNotInterrupted() {
+        QFETCH(bool, exitsByItself);
+        QFETCH(QString, returnCode);
+        QVERIFY(test::writeScript(
+            avrdudeFile(QStringLiteral("avrdude")),
+            gatedAvrdude("printf 'avrdude: 9000 bytes of flash verified\\n' >&2\n",
+                         "printf 'avrdude done.  Thank you.\\n' >&2\n"),
+            false));
+        QList<WriteOutcome> endings;
+        connect(&writer(), &FirmwareWriter::finished, this,
+                [&endings](const WriteOutcome &outcome) { endings.append(outcome); });
+        QCoro::Task<WriteOutcome> write = writer().write(QStringLiteral("/dev/ttyACM0"));
+        QTRY_VERIFY(QFile::exists(avrdudeFile(QStringLiteral("ready"))));
+        QTRY_COMPARE(writer().stage(), FirmwareWriter::Stage::VerifiedAndExiting);
+        const qint64 pid =
+            test::WorkDirectory::readFile(QStringLiteral("pid")).trimmed().toLongLong();
+
+        QVERIFY(!writer().stop());
+
+        QVERIFY(processExists(pid));
+        QVERIFY(writer().running());
+        if (exitsByItself) {
+            QFile gate(avrdudeFile(QStringLiteral("gate")));
+            QVERIFY(gate.open(QIODevice::WriteOnly));
+            gate.write("go\n");
+        }
+        QCOMPARE(test::runToEnd(std::move(write)).error, QString());
+        QCOMPARE(endings.size(), 1);
+        QVERIFY(endings.first().ending == WriteOutcome::Ending::AvrdudeExited);
+        QVERIFY(endings.first().avrdude.result == AvrdudeResult::Succeeded);
+        QCOMPARE(test::returnCodeOf(m_wizard->state()), returnCode);
+        QCOMPARE(m_wizard->state().writeHeaderText, QStringLiteral("書き込み完了"));
+        QVERIFY(!processExists(pid));
+        // A stop once avrdude has ended changes nothing.
+        QVERIFY(writer().stop());
+        QCOMPARE(endings.size(), 1);
+    }
+
     void stoppingWithoutAWriteDoesNothing() {
         QVERIFY(!writer().running());
         QVERIFY(writer().stop());
