@@ -13,7 +13,7 @@ namespace pemora {
 // The program's window. Closing it while avrdude writes would cut the write short and can leave
 // the device unusable, so it asks first; before anything is written (the write decrypts, asks for
 // the port or waits for the device) leaving harms nothing and it quits at once; at any other time
-// it closes at once. A request to end the program by a signal (a shutdown, Ctrl+C, a closed
+// it closes at once. A request to end the program by a signal (a shutdown, Ctrl-C, a closed
 // terminal) during a write stops it as quitting does and says on the console what that means for
 // the device. A write left either way files its report before the program ends.
 class MainWindow : public QMainWindow {
