@@ -15,7 +15,7 @@ namespace pemora {
 // the port or waits for the device) leaving harms nothing and it quits at once; once avrdude has
 // verified the flash or has ended, nothing is left to interrupt, and the program ends as soon as
 // the write has avrdude's verdict, without a question; at any other time it closes at once. A
-// request to end the program by a signal (a shutdown, Ctrl+C, a closed terminal) during a write
+// request to end the program by a signal (a shutdown, Ctrl-C, a closed terminal) during a write
 // stops it as quitting does and says on the console what that means for the device. A write left
 // either way files its report before the program ends, and the program ends with 0 when the
 // write ended written after all.

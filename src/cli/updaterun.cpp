@@ -90,7 +90,6 @@ UpdateRun::UpdateRun(Options options, TerminalOut &out, QObject *parent)
     m_searchTimeout.setSingleShot(true);
     connect(&m_searchTimeout, &QTimer::timeout, this, [this] {
         m_search.stop();
-        m_out.line(texts::deviceNotFound);
         m_out.line(texts::cliSearchTimedOut.arg(
             std::chrono::duration<double>(m_searchTimeout.intervalAsDuration()).count()));
         finish(NoDevice);

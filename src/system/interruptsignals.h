@@ -9,7 +9,7 @@ class QSocketNotifier;
 namespace pemora {
 
 // Turns the requests to end the program that come as signals (SIGTERM from a shutdown or a kill,
-// SIGINT from Ctrl+C, SIGHUP from a closed terminal) into a Qt signal on the event loop, for as
+// SIGINT from Ctrl-C, SIGHUP from a closed terminal) into a Qt signal on the event loop, for as
 // long as it is armed; disarmed, they have their usual effect again. A signal that arrived while
 // armed but is read only after the object was disarmed (it came as the write ended) is not
 // reported: it is raised again and has its usual effect then.

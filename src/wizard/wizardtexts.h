@@ -55,7 +55,7 @@ inline const QString introductionText = QStringLiteral(
     "ウェアを最新のバージョンにアップデートできます。\n手順に従って進めてください。");
 // The pictures' names say what they show, for those who cannot see them.
 inline const QString introductionPicture =
-    QStringLiteral("PCとPemora01をUSBケーブルでつないでアップデートする図");
+    QStringLiteral("PCとPemora01をUSBケーブルで接続してアップデートする図");
 
 // ---- Page 2, preparation ----
 
@@ -67,7 +67,7 @@ inline const QString plugIntoComputerInstruction =
     QStringLiteral("2. PCにUSBケーブルを接続してください。\n（Pemora01にはまだUSBケーブルを接続し"
                    "ないでください）");
 inline const QString pluggedIntoComputerPicture =
-    QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない");
+    QStringLiteral("PCにだけ接続したUSBケーブル（Pemora01にはまだ接続していない）");
 inline const QString preparationDoneInstruction =
     QStringLiteral("3. 準備が完了したら「次へ」を押してください。");
 
@@ -77,7 +77,7 @@ inline const QString connectionTitle = QStringLiteral("接続");
 inline const QString plugIntoDeviceInstruction =
     QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。");
 inline const QString plugIntoDevicePicture =
-    QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図");
+    QStringLiteral("PCに接続したUSBケーブルをPemora01のUSB端子に接続する図");
 inline const QString connectionDoneInstruction =
     QStringLiteral("2. 接続が完了したら「次へ」を押してください。");
 // While "次へ" keeps listing the ports until the device's appears.
@@ -92,13 +92,11 @@ inline const QString missingLibraryNotice = QStringLiteral(
     "libserialport が見つかりません（libserialport0 パッケージをインストールしてください）。");
 // %1 is what the loader said.
 inline const QString unusableLibraryNotice =
-    QStringLiteral("libserialport を読み込めませんでした（%1）。");
+    QStringLiteral("libserialport を読み込めません（%1）。");
 // %1 is what libserialport said.
-inline const QString listingFailedNotice =
-    QStringLiteral("ポートの一覧を取得できませんでした（%1）。");
+inline const QString listingFailedNotice = QStringLiteral("ポートの一覧を取得できません（%1）。");
 // %1 is the port's name, %2 what libserialport said.
-inline const QString probingFailedNotice =
-    QStringLiteral("ポート %1 を調べられませんでした（%2）。");
+inline const QString probingFailedNotice = QStringLiteral("ポート %1 を調べられません（%2）。");
 
 // ---- Page 4, detection ----
 
@@ -129,12 +127,12 @@ inline const QString writingMessage = QStringLiteral("ファームウェアを�
 // While avrdude tries to reach the device, before it writes anything: the try (%1) of how many
 // (%2), and that "戻る", enabled meanwhile, leaves the wait.
 inline const QString waitingForDeviceMessage =
-    QStringLiteral("デバイスの応答を待っています（%1/%2）\n「戻る」で中止できます。");
+    QStringLiteral("デバイスの応答を待っています（%1/%2）\n「戻る」ボタンを押すと中止できます。");
 // While the authentication dialog that asks for the port waits for the password.
 inline const QString authenticationDialogMessage =
     QStringLiteral("認証ダイアログで管理者のパスワードを入力してください。");
 // While avrdude reads the flash back and compares it with the image.
-inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
+inline const QString verifyingMessage = QStringLiteral("ファームウェアを検証しています");
 inline const QString doneTitle = QStringLiteral("書き込み完了");
 inline const QString doneMessage = QStringLiteral("ファームウェアの書き込みが正しく終了しました。");
 inline const QString failedTitle = QStringLiteral("ファームウェアの書き込みに失敗しました");
@@ -153,31 +151,33 @@ inline const QString deviceNotAnsweringMessage =
     QStringLiteral("デバイスが応答しません。戻るボタンを押下しはじめからやり直してください。");
 
 // Where no folder the program may write to allows running programs (all mounted noexec).
-inline const QString noPlaceToRunProgramsMessage = QStringLiteral(
-    "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
-    "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
+inline const QString noPlaceToRunProgramsMessage =
+    QStringLiteral("このPCでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行でき"
+                   "ない設定（noexec）"
+                   "のため、書き込みを始められません。このPCの管理者にご相談ください。");
 
 // How a write ended that was left before avrdude's verdict, as its report tells it: the page does
 // not show these, as it has been left or the program ends. Before avrdude began to write the flash
 // the device is as it was; after, its firmware is incomplete.
-inline const QString stoppedTitle = QStringLiteral("書き込み中止");
-inline const QString interruptedTitle = QStringLiteral("書き込み中断");
+inline const QString stoppedTitle = QStringLiteral("書き込み中止（書き込み前）");
+inline const QString interruptedTitle = QStringLiteral("書き込み中止（書き込み途中）");
 inline const QString nothingWritten =
     QStringLiteral("まだ何も書き込んでいないため、Pemora01のファームウェアは元のままです。");
 inline const QString notCompletelyWritten =
     QStringLiteral("ファームウェアが最後まで書き込まれていないため、Pemora01が正しく動かないこと"
                    "があります。もう一度アップデートしてください。");
 inline const QString backDuringTheWaitMessage =
-    QStringLiteral("デバイスの応答を待っている間に「戻る」で中止しました。") + nothingWritten;
+    QStringLiteral("デバイスの応答を待っている間に「戻る」ボタンで中止しました。") + nothingWritten;
 inline const QString quitBeforeWritingMessage =
     QStringLiteral("書き込みを始める前にアプリケーションを終了しました。") + nothingWritten;
 inline const QString quitDuringWritingMessage =
     QStringLiteral("書き込みの途中でアプリケーションを終了しました。") + notCompletelyWritten;
 // %1 is the signal's name, as "SIGTERM".
 inline const QString signalBeforeWritingMessage =
-    QStringLiteral("書き込みを始める前に、終了の要求（%1）を受けて終了しました。") + nothingWritten;
+    QStringLiteral("書き込みを始める前に、終了シグナル（%1）を受けたため、中止しました。") +
+    nothingWritten;
 inline const QString signalDuringWritingMessage =
-    QStringLiteral("書き込みの途中で、終了の要求（%1）を受けて終了しました。") +
+    QStringLiteral("書き込みの途中で、終了シグナル（%1）を受けたため、中止しました。") +
     notCompletelyWritten;
 
 // The log's text when no port was found to write to.
@@ -211,18 +211,18 @@ inline const QString permissionHint = QStringLiteral(
     "になります。ダイアログが開かない場合や、毎回の認証を省きたい場合は、ユーザーを %1 グループに"
     "追加し（sudo usermod -aG %1 $USER）、ログインし直してください。");
 inline const QString administratorPortPermissionHint = QStringLiteral(
-    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログで使えるようにするこ"
-    "とができません。このコンピューターの管理者にご相談ください。");
+    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログによる使用許可の対象外"
+    "です。このPCの管理者にご相談ください。");
 inline const QString busyHint = QStringLiteral(
     "ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニターなど、ポートを使う"
-    "アプリケーションを閉じてから、もう一度お試しください。");
+    "アプリケーションを閉じてから、はじめからやり直してください。");
 inline const QString missingHint = QStringLiteral(
     "ヒント: "
     "デバイスが見つかりません。USBケーブルを抜き差ししてから、はじめからやり直してください。");
 
 // The hint when the flash read back differs from what was written.
 inline const QString verificationHint = QStringLiteral(
-    "ヒント: 書き込んだ内容を読み出して照合したところ、一致しませんでした。別のUSBケー"
+    "ヒント: 書き込んだ内容を読み出して検証したところ、一致しませんでした。別のUSBケー"
     "ブルやUSB端子に替えて、はじめからやり直してください。");
 
 // ---- Page 6, end ----
@@ -256,7 +256,7 @@ inline const QString cliPreparedPrompt =
 inline const QString cliConnectedPrompt =
     QStringLiteral("2. 接続が完了したら Enter キーを押してください。");
 inline const QString cliStartPrompt =
-    QStringLiteral("Enter キーを押すと書き込みを始めます（Ctrl-C で中止）。");
+    QStringLiteral("Enter キーを押すと書き込みを始めます。中止するには Ctrl-C を押してください。");
 // The ports listed before the device is plugged in; %1 is their names.
 inline const QString cliPortsBefore = QStringLiteral("シリアルポート: %1");
 inline const QString cliNoPorts = QStringLiteral("なし");
@@ -265,14 +265,14 @@ inline const QString cliDevicePort = QStringLiteral("ポート: %1");
 // After the first wait for the device: the program keeps watching.
 inline const QString cliKeepWatching = QStringLiteral(
     "Pemora01に接続したUSBケーブルを一度抜いて、もう一度接続してください。自動的に検出します。"
-    "Ctrl-C で中止します。");
+    "中止するには Ctrl-C を押してください。");
 // --timeout passed without the device; %1 is the seconds.
 inline const QString cliSearchTimedOut =
-    QStringLiteral("%1 秒以内にPemora01が見つかりませんでした。");
+    QStringLiteral("%1秒以内にPemora01を検出できなかったため、終了します。");
 
 // The phases of the progress line: avrdude's try (%1) of how many (%2) to reach the device, the
 // flash write and the read-back that compares it.
-inline const QString cliWaitingPhase = QStringLiteral("待機 (%1/%2)");
+inline const QString cliWaitingPhase = QStringLiteral("待機（%1/%2）");
 inline const QString cliWritingPhase = QStringLiteral("書き込み");
 inline const QString cliVerifyingPhase = QStringLiteral("検証");
 
@@ -287,13 +287,13 @@ inline const QString cliPermissionHint =
 // The first Ctrl-C while avrdude writes the flash, as the window's quit question warns.
 inline const QString cliWriteWillFinish = QStringLiteral(
     "書き込み中です。書き込みが終わるまでお待ちください。途中で中止すると、Pemora01が正しく動"
-    "かなくなることがあります。中止するには 3 秒以内にもう一度 Ctrl-C を押してください。");
+    "かなくなることがあります。中止するには3秒以内にもう一度 Ctrl-C を押してください。");
 // SIGTERM or SIGHUP (%1) while avrdude writes: the write finishes all the same.
 inline const QString cliSignalDuringWrite =
-    QStringLiteral("終了の要求（%1）を受けました。書き込みが終わってから終了します。");
+    QStringLiteral("終了シグナル（%1）を受けました。書き込みが終わってから終了します。");
 // Ctrl-C or another request (%1) before anything was written.
 inline const QString cliStoppedBeforeWriting =
-    QStringLiteral("終了の要求（%1）を受けて中止しました。何も書き込んでいません。");
+    QStringLiteral("終了シグナル（%1）を受けたため、中止しました。何も書き込んでいません。");
 // Standard input ended where the program waited for the Enter key.
 inline const QString cliInputEnded = QStringLiteral(
     "入力が終わったため中止しました。入力なしで実行するには --yes を指定してください。");
@@ -311,20 +311,30 @@ inline const QString cliHelp = QStringLiteral(
     "手順を案内します。\n"
     "\n"
     "オプション:\n"
-    "  --port PATH     デバイスの検出を省き、PATH のシリアルポートに書き込む\n"
-    "  --yes           何も尋ねない（スクリプト用）\n"
-    "  --timeout SEC   SEC 秒以内にデバイスが見つからなければ終了する\n"
-    "  --verbose       avrdude のログと DEBUG 行をそのまま表示する\n"
-    "  --help          この説明を表示して終了する\n"
-    "  --version       バージョンを表示して終了する\n"
+    "  --port PATH        デバイスの検出を省き、PATH のシリアルポートに書き込む\n"
+    "  --yes              何も尋ねない（スクリプト用）\n"
+    "  --timeout SECONDS  SECONDS 秒以内にデバイスが見つからなければ終了する\n"
+    "  --verbose          avrdude のログと DEBUG 行をそのまま表示する\n"
+    "  --help             この説明を表示して終了する\n"
+    "  --version          バージョンを表示して終了する\n"
     "\n"
     "終了ステータス:\n"
     "  0    書き込みと検証が正しく終了した\n"
-    "  1    書き込みに失敗した\n"
-    "  2    使い方の誤り（--port がシリアルポートでない場合を含む）\n"
-    "  3    デバイスが見つからなかった\n"
+    "  1    書き込みに失敗した、または同梱ファームウェアのバージョンに対応していない\n"
+    "  2    使い方の誤り（--port がシリアルポートでない場合、答えを待っている間に標準入力が終わった"
+    "場合を含む）\n"
+    "  3    デバイスが見つからなかった、またはシリアルポートの一覧を取得できなかった\n"
     "  4    シリアルポートを開けなかった（権限がない、使用中）\n"
-    "  130  Ctrl-C などで中断した\n");
+    "  130  Ctrl-C で中止した、または書き込みの前にシグナルで中止した\n");
+// What was wrong with the command line. %1 is the argument as written; for an option given a
+// value it takes none, %2 is that value.
+inline const QString cliUnknownOption = QStringLiteral("不明なオプションです: %1");
+inline const QString cliUnexpectedArgument = QStringLiteral("余分な引数です: %1");
+inline const QString cliUnexpectedValue = QStringLiteral("%1 には値を指定できません（%2）");
+inline const QString cliPortNeedsPath = QStringLiteral("--port にはポートのパスを指定してください");
+inline const QString cliTimeoutNeedsSeconds =
+    QStringLiteral("--timeout には正の秒数を指定してください");
+inline const QString cliTimeoutNotSeconds = cliTimeoutNeedsSeconds + QStringLiteral("（%1）");
 // A usage error, on one line: what was wrong (%1) and the program's name (%2).
 inline const QString cliUsageError = QStringLiteral("%2: %1（--help を参照してください）");
 

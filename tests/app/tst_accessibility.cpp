@@ -55,15 +55,15 @@ const QString introductionText = QStringLiteral(
     "Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートするためのアプリケーションです"
     "。\nPemora01とPCをUSBケーブルで接続し、Pemora01のファームウェアを最新のバージョンにアップデー"
     "ト"
-    "できます。\n手順に従って進めてください。\nPCとPemora01をUSBケーブルでつないでアップデートする"
+    "できます。\n手順に従って進めてください。\nPCとPemora01をUSBケーブルで接続してアップデートする"
     "図");
 const QString preparationText = QStringLiteral(
     "1. ツルを開いてPemora01の電源を入れてください。\nツルを開いて電源を入れたPemor"
     "a01\n2. PCにUSBケーブルを接続してください。\n（Pemora01にはまだUSBケーブルを接続"
-    "しないでください）\nPCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない\n3. "
+    "しないでください）\nPCにだけ接続したUSBケーブル（Pemora01にはまだ接続していない）\n3. "
     "準備が完了したら「次へ」を押してください。");
 const QString connectionText = QStringLiteral(
-    "1. Pemora01の本体のUSB端子にケーブルを接続してください。\nPCにつないだUSBケーブ"
+    "1. Pemora01の本体のUSB端子にケーブルを接続してください。\nPCに接続したUSBケーブ"
     "ルをPemora01のUSB端子に接続する図\n2. 接続が完了したら「次へ」を押してください。");
 const QString detectedText = QStringLiteral(
     "Pemora01を検出できました。\nアップデートを開始します。「次へ」を押してください。"

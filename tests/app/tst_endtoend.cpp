@@ -424,7 +424,8 @@ private Q_SLOTS:
             QVERIFY(!button("backButton")->isEnabled());
             QTRY_COMPARE_WITH_TIMEOUT(
                 shownMessage(),
-                QStringLiteral("デバイスの応答を待っています（1/10）\n「戻る」で中止できます。"),
+                QStringLiteral(
+                    "デバイスの応答を待っています（1/10）\n「戻る」ボタンを押すと中止できます。"),
                 20000);
             QCOMPARE(shownTitle(), QStringLiteral("書き込み中"));
             QVERIFY(button("backButton")->isEnabled());

@@ -190,13 +190,13 @@ private Q_SLOTS:
         QVERIFY(!writer().running());
     }
 
-    // A shutdown, Ctrl+C or a closed terminal while avrdude writes ends the write as quitting
+    // A shutdown, Ctrl-C or a closed terminal while avrdude writes ends the write as quitting
     // does, and the console says that the device must be updated again.
     void signalDuringTheWriteStopsItAndSaysSo_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("name");
         QTest::newRow("shutdown") << SIGTERM << QStringLiteral("SIGTERM");
-        QTest::newRow("Ctrl+C") << SIGINT << QStringLiteral("SIGINT");
+        QTest::newRow("Ctrl-C") << SIGINT << QStringLiteral("SIGINT");
         QTest::newRow("terminal closed") << SIGHUP << QStringLiteral("SIGHUP");
     }
     void signalDuringTheWriteStopsItAndSaysSo() {

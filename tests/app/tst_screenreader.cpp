@@ -161,7 +161,7 @@ private:
             QStringLiteral("ツルを開いて電源を入れたPemora01"),
             QStringLiteral("2. PCにUSBケーブルを接続してください。"),
             QStringLiteral("（Pemora01にはまだUSBケーブルを接続しないでください）"),
-            QStringLiteral("PCにだけ接続したUSBケーブル。Pemora01にはまだ接続しない"),
+            QStringLiteral("PCにだけ接続したUSBケーブル（Pemora01にはまだ接続していない）"),
             QStringLiteral("3. 準備が完了したら「次へ」を押してください。")};
         m_program->ports().setPorts({QStringLiteral("/dev/ttyS0")});
         if (!(key(QStringLiteral("Return")) &&
@@ -170,7 +170,7 @@ private:
               says(preparation) && key(QStringLiteral("Return")) &&
               readsPage(QStringLiteral("STEP 3 接続"),
                         {QStringLiteral("1. Pemora01の本体のUSB端子にケーブルを接続してください。"),
-                         QStringLiteral("PCにつないだUSBケーブルをPemora01のUSB端子に接続する図"),
+                         QStringLiteral("PCに接続したUSBケーブルをPemora01のUSB端子に接続する図"),
                          QStringLiteral("2. 接続が完了したら「次へ」を押してください。")})))
             return false;
         plugInWhenLooking(device);
@@ -252,8 +252,8 @@ private Q_SLOTS:
                               "Pemora01 FirmwareUpdaterはPemora01のファームウェアをアップデートす"
                               "るためのアプリケーションです。\nPemora01とPCをUSBケーブルで接続し"
                               "、Pemora01のファームウェアを最新のバージョンにアップデートできます"
-                              "。\n手順に従って進めてください。\nPCとPemora01をUSBケーブルでつない"
-                              "でアップデートする図"))));
+                              "。\n手順に従って進めてください。\nPCとPemora01をUSBケーブルで接続し"
+                              "てアップデートする図"))));
     }
 
     // Each update begins on the first page, where the one before left the program.

@@ -218,8 +218,8 @@ private Q_SLOTS:
             << QStringLiteral("The write ended early: ");
         QTest::newRow("back in the wait")
             << SimDevice::Mode::Silent << Ending::BackInTheWait << 0
-            << QStringLiteral("書き込み中止")
-            << QStringLiteral("デバイスの応答を待っている間に「戻る」で中止しました。") +
+            << QStringLiteral("書き込み中止（書き込み前）")
+            << QStringLiteral("デバイスの応答を待っている間に「戻る」ボタンで中止しました。") +
                    nothingWritten
             << QStringLiteral("Back button clicked while avrdude waits for the device: avrdude "
                               "is stopped; nothing was written.");
@@ -228,14 +228,15 @@ private Q_SLOTS:
         const auto leftBeforeWriting = [](const char *row, SimDevice::Mode mode, Ending how,
                                           int signalNumber, const QString &message,
                                           const QString &note) {
-            QTest::newRow(row) << mode << how << signalNumber << QStringLiteral("書き込み中止")
+            QTest::newRow(row) << mode << how << signalNumber
+                               << QStringLiteral("書き込み中止（書き込み前）")
                                << message + nothingWritten << note + nothingWrittenNote;
         };
         const auto leftWhileWriting = [](const char *row, Ending how, int signalNumber,
                                          const QString &message, const QString &note) {
             QTest::newRow(row) << SimDevice::Mode::Stall << how << signalNumber
-                               << QStringLiteral("書き込み中断") << message + notCompletelyWritten
-                               << note + notCompletelyWrittenNote;
+                               << QStringLiteral("書き込み中止（書き込み途中）")
+                               << message + notCompletelyWritten << note + notCompletelyWrittenNote;
         };
         const QString quitBeforeWriting =
             QStringLiteral("書き込みを始める前にアプリケーションを終了しました。");
@@ -253,13 +254,14 @@ private Q_SLOTS:
             leftBeforeWriting(
                 qPrintable(signalName + QStringLiteral(" in the wait")), SimDevice::Mode::Silent,
                 Ending::SignalInTheWait, number,
-                QStringLiteral("書き込みを始める前に、終了の要求（%1）を受けて終了しました。")
+                QStringLiteral(
+                    "書き込みを始める前に、終了シグナル（%1）を受けたため、中止しました。")
                     .arg(signalName),
                 QStringLiteral("%1 received before avrdude began writing: ").arg(signalName));
             leftWhileWriting(
                 qPrintable(signalName + QStringLiteral(" while writing")),
                 Ending::SignalWhileWriting, number,
-                QStringLiteral("書き込みの途中で、終了の要求（%1）を受けて終了しました。")
+                QStringLiteral("書き込みの途中で、終了シグナル（%1）を受けたため、中止しました。")
                     .arg(signalName),
                 QStringLiteral("%1 received during the write: ").arg(signalName));
         }

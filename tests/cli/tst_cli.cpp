@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -158,8 +159,7 @@ private Q_SLOTS:
         QTest::newRow("no new port within the timeout")
             << Target::NoPort << normal
             << QStringList{QStringLiteral("--timeout"), QStringLiteral("1.5")} << int(cli::NoDevice)
-            << QStringList{texts::lookingForDevice, texts::deviceNotFound,
-                           texts::cliSearchTimedOut.arg(1.5)};
+            << QStringList{texts::lookingForDevice, texts::cliSearchTimedOut.arg(1.5)};
         QTest::newRow("usage error")
             << Target::NoPort << normal
             << QStringList{QStringLiteral("--timeout"), QStringLiteral("0")} << int(cli::UsageError)
@@ -346,6 +346,51 @@ private Q_SLOTS:
             QCOMPARE(device.flashImage(), shippedImage());
         } else {
             QCOMPARE(device.flashImage(), std::nullopt);
+        }
+    }
+
+    // Each kind of usage error in one Japanese line on standard error, with no English word
+    // inside it: only option names, paths and the program's own name are written in Latin letters.
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--force")}
+                                        << texts::cliUnknownOption.arg(QStringLiteral("--force"));
+        QTest::newRow("unknown option with a value")
+            << QStringList{QStringLiteral("-x=1")}
+            << texts::cliUnknownOption.arg(QStringLiteral("-x"));
+        QTest::newRow("stray argument")
+            << QStringList{QStringLiteral("/dev/ttyUSB0")}
+            << texts::cliUnexpectedArgument.arg(QStringLiteral("/dev/ttyUSB0"));
+        QTest::newRow("missing port")
+            << QStringList{QStringLiteral("--port")} << texts::cliPortNeedsPath;
+        QTest::newRow("empty port")
+            << QStringList{QStringLiteral("--port=")} << texts::cliPortNeedsPath;
+        QTest::newRow("value for a switch")
+            << QStringList{QStringLiteral("--yes=1")}
+            << texts::cliUnexpectedValue.arg(QStringLiteral("--yes"), QStringLiteral("1"));
+        QTest::newRow("missing timeout")
+            << QStringList{QStringLiteral("--timeout")} << texts::cliTimeoutNeedsSeconds;
+        QTest::newRow("bad timeout")
+            << QStringList{QStringLiteral("--timeout"), QStringLiteral("-1")}
+            << texts::cliTimeoutNotSeconds.arg(QStringLiteral("-1"));
+    }
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        CliProcess cli;
+        cli.start(CliProcess::Output::Pipe, arguments, environment());
+        QCOMPARE(cli.waitForExit(10000), int(cli::UsageError));
+        const QString output = text(cli.output());
+        QCOMPARE(output,
+                 texts::cliUsageError.arg(reason, QStringLiteral("pemora01-updater-cli")) + u'\n');
+        static const QRegularExpression latinWord(QStringLiteral("[A-Za-z0-9_./=-]+"));
+        static const QRegularExpression threeLetters(QStringLiteral("[A-Za-z]{3,}"));
+        for (const QRegularExpressionMatch &word : latinWord.globalMatch(output)) {
+            const QString token = word.captured();
+            const bool named = token.startsWith(u'-') || token.contains(u'/') ||
+                               token.startsWith(QStringLiteral("pemora01-updater-cli"));
+            QVERIFY2(named || !token.contains(threeLetters), qPrintable(output));
         }
     }
 

@@ -41,6 +41,20 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("/dev/ttyUSB0")} << QStringLiteral("usage");
         QTest::newRow("port without a path")
             << QStringList{QStringLiteral("--port")} << QStringLiteral("usage");
+        QTest::newRow("single dash and a value of its own")
+            << QStringList{QStringLiteral("-port"), QStringLiteral("-x"), QStringLiteral("-yes")}
+            << QStringLiteral("-x|1|none|0");
+        QTest::newRow("options end at a double dash")
+            << QStringList{QStringLiteral("--yes"), QStringLiteral("--")}
+            << QStringLiteral("|1|none|0");
+        QTest::newRow("argument after a double dash")
+            << QStringList{QStringLiteral("--"), QStringLiteral("--yes")}
+            << QStringLiteral("usage");
+        QTest::newRow("value for a switch")
+            << QStringList{QStringLiteral("--verbose=yes")} << QStringLiteral("usage");
+        QTest::newRow("unknown option before help")
+            << QStringList{QStringLiteral("--force"), QStringLiteral("--help")}
+            << QStringLiteral("usage");
         QTest::newRow("empty port")
             << QStringList{QStringLiteral("--port=")} << QStringLiteral("usage");
         for (const char *timeout : {"0", "-1", "soon", "nan", "inf", "1e9"})
@@ -92,7 +106,7 @@ private Q_SLOTS:
             << QByteArrayList{"attempt 1 of 10: not in sync: resp=0x00\n",
                               "attempt 2 of 10: not in sync: resp=0x00\nWriting | #",
                               "attempt 3 of 10: not in sync\n"}
-            << QStringList{QStringLiteral("待機 (1/10)"), QStringLiteral("待機 (2/10)"),
+            << QStringList{QStringLiteral("待機（1/10）"), QStringLiteral("待機（2/10）"),
                            QStringLiteral("書き込み   2%")};
         QTest::newRow("never above a hundred") << QByteArrayList{"Writing | " + QByteArray(60, '#')}
                                                << QStringList{QStringLiteral("書き込み 100%")};

@@ -12,14 +12,15 @@ inline const QString failureTitle = QStringLiteral("ファームウェアの書�
 inline const QString errorTitle = QStringLiteral("エラーが発生しました");
 inline const QString startOver = QStringLiteral("戻るボタンを押下しはじめからやり直してください。");
 inline const QString writingMessage = QStringLiteral("ファームウェアを書き込んでいます");
-inline const QString verifyingMessage = QStringLiteral("ファームウェアを確認しています");
+inline const QString verifyingMessage = QStringLiteral("ファームウェアを検証しています");
 inline const QString verificationHint = QStringLiteral(
     "ヒント: "
-    "書き込んだ内容を読み出して照合したところ、一致しませんでした。別のUSBケーブルやUSB端子に替"
+    "書き込んだ内容を読み出して検証したところ、一致しませんでした。別のUSBケーブルやUSB端子に替"
     "えて、はじめからやり直してください。");
-inline const QString noPlaceToRunPrograms = QStringLiteral(
-    "このコンピューターでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行できない"
-    "設定（noexec）のため、書き込みを始められません。コンピューターの管理者にご相談ください。");
+inline const QString noPlaceToRunPrograms =
+    QStringLiteral("このPCでは、一時フォルダーからもキャッシュフォルダーからもプログラムを実行でき"
+                   "ない設定（noexec）"
+                   "のため、書き込みを始められません。このPCの管理者にご相談ください。");
 // The hint for a port this user may not open: the authentication dialog first, for that write,
 // then joining the port's group as the lasting way.
 inline QString permissionHint(const QString &group) {
@@ -33,8 +34,8 @@ inline QString permissionHint(const QString &group) {
 // The same for a port the helper never grants (a login terminal, a port of root's group, one an
 // administrator closed): no dialog, and no group to join.
 inline const QString administratorPortPermissionHint = QStringLiteral(
-    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログで使えるようにすること"
-    "ができません。このコンピューターの管理者にご相談ください。");
+    "ヒント: シリアルポートを開く権限がありません。このポートは認証ダイアログによる使用許可の対象外"
+    "です。このPCの管理者にご相談ください。");
 // The dialog's line on the writing page while it waits for the password.
 inline const QString authenticationDialogMessage =
     QStringLiteral("認証ダイアログで管理者のパスワードを入力してください。");

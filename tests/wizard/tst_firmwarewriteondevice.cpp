@@ -180,8 +180,8 @@ void TestFirmwareWriteOnDevice::portProblemsGiveHints_data() {
     QTest::newRow("port held by another program")
         << QByteArray("EBUSY") << false
         << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアルモニ"
-                          "ターなど、ポートを使うアプリケーションを閉じてから、もう一度お試しくだ"
-                          "さい。");
+                          "ターなど、ポートを使うアプリケーションを閉じてから、はじめからやり直"
+                          "してください。");
     QTest::newRow("device unplugged before the write")
         << QByteArray() << true
         << QStringLiteral("ヒント: デバイスが見つかりません。USBケーブルを抜き差ししてから、はじ"

@@ -466,7 +466,7 @@ void TestPortDetection::listingFailureEndsTheSearchOnce() {
     QTRY_COMPARE(state.deviceSearch, DeviceSearch::Idle);
     QCOMPARE(state.currentStep, page);
     QCOMPARE(state.portNotice,
-             noticeOpening + u"ポートの一覧を取得できませんでした（Input/output error）。"_s);
+             noticeOpening + u"ポートの一覧を取得できません（Input/output error）。"_s);
     QVERIFY(canPress(ButtonRowElement::Kind::Back, state));
     QCOMPARE(canPress(ButtonRowElement::Kind::Next, state), page == Step::Connection);
     // Two looks' time and more: no second failure.
@@ -505,7 +505,7 @@ void TestPortDetection::unusableLibraryIsNamedOnThePage() {
     QVERIFY_THROWS_EXCEPTION(std::exception, wizard->handleNext());
 
     QCOMPARE(wizard->state().currentStep, Step::Preparation);
-    const QString opening = noticeOpening + u"libserialport を読み込めませんでした（"_s;
+    const QString opening = noticeOpening + u"libserialport を読み込めません（"_s;
     QVERIFY2(wizard->state().portNotice.startsWith(opening + notALibrary + u':'),
              qPrintable(wizard->state().portNotice));
     QVERIFY(wizard->state().portNotice.endsWith(u"）。"_s));
@@ -551,7 +551,7 @@ void TestPortDetection::listingFailure() {
     QVERIFY(state.nextEnabled);
     QCOMPARE(m_fake->probedNames(), QStringList());
     QCOMPARE(state.portNotice,
-             noticeOpening + u"ポートの一覧を取得できませんでした（Permission denied）。"_s);
+             noticeOpening + u"ポートの一覧を取得できません（Permission denied）。"_s);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(refreshes.count(), 1);
 
@@ -583,7 +583,7 @@ void TestPortDetection::probeFailureStopsTheScan() {
     QVERIFY(state.nextEnabled);
     QCOMPARE(m_fake->probedNames(), QStringList());
     QCOMPARE(state.portNotice,
-             noticeOpening + u"ポート B を調べられませんでした（Device or resource busy）。"_s);
+             noticeOpening + u"ポート B を調べられません（Device or resource busy）。"_s);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(refreshes.count(), 1);
 

@@ -151,8 +151,8 @@ private Q_SLOTS:
         QTest::newRow("port busy")
             << FailureCause::PortBusy << "dialout" << true
             << QStringLiteral("ヒント: シリアルポートが他のアプリケーションで使用中です。シリアル"
-                              "モニターなど、ポートを使うアプリケーションを閉じてから、もう一度お"
-                              "試しください。");
+                              "モニターなど、ポートを使うアプリケーションを閉じてから、はじめから"
+                              "やり直してください。");
         QTest::newRow("port gone")
             << FailureCause::PortMissing << "dialout" << true
             << QStringLiteral("ヒント: デバイスが見つかりません。USBケーブルを抜き差ししてから、"
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTest::newRow("flash read back differs")
             << FailureCause::VerificationMismatch << "dialout" << true
             << QStringLiteral(
-                   "ヒント: 書き込んだ内容を読み出して照合したところ、一致しませんでし"
+                   "ヒント: 書き込んだ内容を読み出して検証したところ、一致しませんでし"
                    "た。別のUSBケーブルやUSB端子に替えて、はじめからやり直してください。");
         QTest::newRow("nothing known") << FailureCause::None << "dialout" << true << QString();
     }
@@ -271,11 +271,13 @@ private Q_SLOTS:
             << QByteArrayList{"avrdude: Version 7.1\n", notResponding} << QString() << false;
         QTest::newRow("first attempt")
             << QByteArrayList{notResponding, attempt(1)}
-            << QStringLiteral("デバイスの応答を待っています（1/10）\n「戻る」で中止できます。")
+            << QStringLiteral(
+                   "デバイスの応答を待っています（1/10）\n「戻る」ボタンを押すと中止できます。")
             << true;
         QTest::newRow("later attempt")
             << QByteArrayList{attempt(1), notResponding, attempt(2)}
-            << QStringLiteral("デバイスの応答を待っています（2/10）\n「戻る」で中止できます。")
+            << QStringLiteral(
+                   "デバイスの応答を待っています（2/10）\n「戻る」ボタンを押すと中止できます。")
             << true;
         QTest::newRow("the device answers at last")
             << QByteArrayList{attempt(1), "avrdude: AVR device initialized\n", "Writing | "}
