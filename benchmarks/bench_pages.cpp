@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "common/tasks.h"
 #include "consolecapture.h"
+#include "longwrite.h"
 #include "payload/workdirectory.h"
 #include "scriptfile.h"
 #include "stallmeter.h"
@@ -43,40 +44,7 @@ using namespace pemora;
 
 namespace {
 
-constexpr qsizetype streamChunkSize = 64;
 constexpr int waitLimitMs = 60000;
-
-// The stand-in avrdude's body: a successful write whose progress bar takes size bytes, one write
-// per line of marks.
-int emitOutput(qsizetype size) {
-    QByteArray chunk(streamChunkSize, '#');
-    chunk.back() = '\n';
-    const QByteArray start = "avrdude: writing flash (4608 bytes):\n\nWriting | ";
-    const QByteArray end = " | 100% 0.50s\n\navrdude done.  Thank you.\n";
-    if (::write(STDERR_FILENO, start.constData(), size_t(start.size())) < 0)
-        return 1;
-    for (qsizetype written = 0; written < size; written += chunk.size())
-        if (::write(STDERR_FILENO, chunk.constData(), size_t(chunk.size())) < 0)
-            return 1;
-    return ::write(STDERR_FILENO, end.constData(), size_t(end.size())) < 0 ? 1 : 0;
-}
-
-// Runs the event loop until done() holds or the limit has passed. Not QTest::qWaitFor: it sleeps
-// between rounds of events, and the program would not read avrdude's output meanwhile.
-bool waitFor(const std::function<bool()> &done, int limitMs) {
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start();
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // The processor time this process has spent so far, in ms.
 double processorTimeMs() {
@@ -136,8 +104,9 @@ public:
     // processor time spent in it, in ms; -1 when no page came up.
     Pause pressNext() {
         auto *next = m_window.findChild<QAbstractButton *>(QStringLiteral("nextButton"));
-        if (!waitFor([&] { return next->isVisible() && next->isEnabled() && !m_view->settling(); },
-                     waitLimitMs))
+        if (!runLoopUntil(
+                [&] { return next->isVisible() && next->isEnabled() && !m_view->settling(); },
+                waitLimitMs))
             return {};
         const Step before = m_view->flow().state().currentStep;
         m_paints.arm([this, before]() -> QWidget * {
@@ -146,7 +115,7 @@ public:
         m_sincePress.start();
         m_processorAtPress = processorTimeMs();
         QTest::mouseClick(next, Qt::LeftButton);
-        if (!waitFor([&] { return m_paints.painted(); }, waitLimitMs))
+        if (!runLoopUntil([&] { return m_paints.painted(); }, waitLimitMs))
             return {};
         return {double(m_sincePress.nsecsElapsed()) / 1e6, processorTimeMs() - m_processorAtPress};
     }
@@ -164,7 +133,7 @@ public:
             return wizard.state().writeOutcome.has_value() &&
                    log->document()->characterCount() == wizard.writer().log().text().size() + 1;
         });
-        if (!waitFor([&] { return m_paints.painted(); }, waitLimitMs))
+        if (!runLoopUntil([&] { return m_paints.painted(); }, waitLimitMs))
             return -1;
         longestStall = stalls.longestGapMs();
         processorMs = processorTimeMs() - m_processorAtPress;
@@ -213,7 +182,7 @@ private:
 
 int main(int argc, char *argv[]) {
     if (argc == 3 && qstrcmp(argv[1], "--emit") == 0)
-        return emitOutput(QByteArray(argv[2]).toLongLong());
+        return emitLongAvrdudeOutput(QByteArray(argv[2]).toLongLong());
     const int megabytes = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
 
     // The staged files, the stand-in avrdude and the reports go into a folder of their own, and

@@ -14,5 +14,8 @@ echo
 echo "== The later pages and the log box (bench_pages)"
 QT_QPA_PLATFORM=offscreen "$bench/bench_pages" 5
 echo
+echo "== Event-loop stalls (bench_stalls)"
+QT_QPA_PLATFORM=offscreen "$bench/bench_stalls" -silent
+echo
 echo "== Start-up (bench_startup)"
 "$bench/bench_startup" "$build/src/pemora01-updater" "$bench/minimal-window" 9

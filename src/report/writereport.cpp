@@ -3,6 +3,7 @@
 #include "avrdude/avrdudeoutput.h"
 #include "common/console.h"
 #include "common/error.h"
+#include "common/logtext.h"
 #include "common/programversion.h"
 #include "common/userfolders.h"
 #include "system/shellprocess.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <utility>
 
 namespace pemora {
 
@@ -73,7 +75,7 @@ void openNewReportFile(QFile &file, const QDir &directory, const QDateTime &star
     }
 }
 
-void writeReportFile(QFile &file, const QByteArray &bytes) {
+void writeToReportFile(QFile &file, const QByteArray &bytes) {
     // A short write says nothing; the next one fails with the reason, a full disk say.
     qint64 written = 0;
     while (written < bytes.size()) {
@@ -87,7 +89,6 @@ void writeReportFile(QFile &file, const QByteArray &bytes) {
         }
         written += now;
     }
-    file.close();
 }
 
 // Keeps the newest reports by the files' own times rather than by their names, which tell the time
@@ -129,7 +130,8 @@ QString reportDirectory() {
     return stateHome.isEmpty() ? QString() : stateHome + QStringLiteral("/pemora01-updater/");
 }
 
-QString reportText(const WriteReport &report) {
+ReportPieces::ReportPieces(const WriteReport &report)
+    : m_log(report.log), m_logNote(report.logNote) {
     const QString unknown = QStringLiteral("unknown");
     const QStringList lines{
         QStringLiteral("%1 %2: write report").arg(programName, programVersion),
@@ -155,21 +157,73 @@ QString reportText(const WriteReport &report) {
         QStringLiteral("Hint: ") + orElse(report.hint, QStringLiteral("none")),
         QString(),
         QStringLiteral("Log:"),
-        report.log,
+        QString(),
     };
-    return withHomeAsTilde(lines.join(u'\n') + u'\n');
+    m_head = lines.join(u'\n');
 }
 
-QString saveReport(const WriteReport &report, const QString &directory) {
+QString ReportPieces::next() {
+    // A piece ends where a line does, so that the home directory, never split by a line break, is
+    // found whole in one piece.
+    QString piece;
+    if (!std::exchange(m_headGiven, true))
+        piece = m_head;
+    const qsizetype start = m_logPosition;
+    const qsizetype limit = start + pieceLength;
+    qsizetype end = m_log.size();
+    if (limit < end) {
+        qsizetype lineEnd = m_log.lastIndexOf(u'\n', limit - 1);
+        if (lineEnd < start)
+            lineEnd = m_log.indexOf(u'\n', limit);
+        if (lineEnd >= 0)
+            end = lineEnd + 1;
+    }
+    LogText text;
+    text.assign(piece + m_log.sliced(start, end - start));
+    m_logPosition = end;
+    if (atEnd()) {
+        if (!m_logNote.isEmpty())
+            text.appendLine(m_logNote);
+        text.append(QStringLiteral("\n"));
+    }
+    return withHomeAsTilde(text.text());
+}
+
+QString reportText(const WriteReport &report) {
+    ReportPieces pieces(report);
+    QString text;
+    do
+        text += pieces.next();
+    while (!pieces.atEnd());
+    return text;
+}
+
+ReportFile::ReportFile(const WriteReport &report, const QString &directory)
+    : m_directory(directory), m_pieces(report) {
     if (directory.isEmpty())
         throw Error(QStringLiteral("No folder for the report: the home directory is not known"));
     makeReportFolder(directory);
-    const QDir folder(directory);
-    QFile file;
-    openNewReportFile(file, folder, report.started);
-    writeReportFile(file, reportText(report).toUtf8());
-    removeOldReports(folder, QFileInfo(file).fileName());
-    return file.fileName();
+    openNewReportFile(m_file, m_directory, report.started);
+}
+
+bool ReportFile::writeNextPiece() {
+    writeToReportFile(m_file, m_pieces.next().toUtf8());
+    if (!m_pieces.atEnd())
+        return true;
+    m_file.close();
+    removeOldReports(m_directory, QFileInfo(m_file).fileName());
+    return false;
+}
+
+void ReportFile::writeRest() {
+    while (writeNextPiece()) {
+    }
+}
+
+QString saveReport(const WriteReport &report, const QString &directory) {
+    ReportFile file(report, directory);
+    file.writeRest();
+    return file.path();
 }
 
 } // namespace pemora

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <coroutine>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pemora {
@@ -16,8 +17,9 @@ namespace pemora {
 // the command is single-quoted for the shell, so a word reaches the program exactly as given and
 // the shell interprets nothing in it. The shell execs the program rather than waiting for it.
 //
-// The object must outlive the coroutines it hands out; destroying it kills and reaps a command
-// that still runs, so no child is ever left behind.
+// Destroying the object while a command runs hands the command to a reaper that kills and reaps
+// it, so that no child is ever left behind and nothing waits for it; a coroutine still waiting
+// on the command then ends with an error, from the event loop.
 class ShellProcess : public QObject {
     Q_OBJECT
 
@@ -47,32 +49,41 @@ public:
     // terminal, which reaches the whole foreground group, is this program's to handle.
     void setOwnProcessGroup();
 
-    // Ends the command that runs: asks it to end, kills it when it has not ended within a short
-    // bound, and waits a short bound more. Returns whether it has ended; it never blocks longer
-    // than the two bounds. A coroutine streaming its output sees the end as any other. Nothing
-    // happens, and true, when no command runs.
+    // Ends the command that runs: asks it to end now and kills it when it has not ended within a
+    // short bound. Returns at once, whether the command has ended already; a coroutine streaming
+    // its output sees the end, whenever it comes, as any other. Nothing happens, and true, when
+    // no command runs.
     bool stop();
 
 private:
     // Resumes the one coroutine that waits on this process: one command at a time, one waiter.
+    // A waiter whose process object has gone meanwhile is resumed all the same, with an
+    // OwnerGone error, so that it ends rather than waiting for ever.
     struct Wakeup {
+        explicit Wakeup(ShellProcess *owner) : process(owner) {}
+
         ShellProcess *process;
+        std::coroutine_handle<> waiting;
+        bool ownerGone = false;
 
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiting);
-        void await_resume() const noexcept {}
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume() const;
     };
+    struct OwnerGone;
 
     QCoro::Task<> start(const QStringList &words);
     QCoro::Task<> endAndReap();
     int exitCode() const;
-    Wakeup nextActivity() { return Wakeup{this}; }
+    Wakeup nextActivity() { return Wakeup(this); }
     void resumeWaiting();
 
     QString m_workingDirectory;
-    QProcess m_process;
+    // On the heap, so that a command still running when this object goes can be handed over.
+    std::unique_ptr<QProcess> m_process;
     QTimer m_waitBound;
-    std::coroutine_handle<> m_waiting;
+    QTimer m_killBound;
+    Wakeup *m_waiting = nullptr;
     std::optional<QProcess::ProcessError> m_error;
 };
 

@@ -433,7 +433,7 @@ private Q_SLOTS:
 
             ConsoleCapture console;
             press("backButton");
-            QVERIFY(!test::processExists(m_avrdude));
+            QTRY_VERIFY(!test::processExists(m_avrdude));
             QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
             QTRY_VERIFY(!writer().running());
             QVERIFY2(console.lines().contains(

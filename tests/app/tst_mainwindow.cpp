@@ -183,8 +183,9 @@ private Q_SLOTS:
         QCOMPARE(avrdude.size(), 1);
 
         QTest::mouseClick(question()->findChild<QAbstractButton *>("quitButton"), Qt::LeftButton);
-        // Ended and reaped at once; the program ends once the write has filed its report.
-        QVERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
+        // Ended and reaped without a wait on the event loop; the program ends once the write has
+        // filed its report.
+        QTRY_VERIFY(!QDir(QStringLiteral("/proc/%1").arg(*avrdude.begin())).exists());
 
         QTRY_COMPARE(m_program->exitStatus().value_or(-1), MainWindow::quitDuringWriteStatus);
         QVERIFY(!writer().running());

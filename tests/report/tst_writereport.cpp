@@ -224,6 +224,37 @@ private Q_SLOTS:
         QCOMPARE(reportNames(folder.path()), expected);
     }
 
+    // A log of several pieces, one of its lines longer than a piece: the report holds it whole,
+    // with its note on a line of its own below and the home folder written "~" wherever it
+    // stands, at the pieces' edges too.
+    void longLogWrittenWholeInPieces() {
+        const test::EnvironmentOverride ann(withHome(home));
+        QTemporaryDir folder;
+        WriteReport report = failedWrite(someStart);
+        report.log = u"avrdude: Version 7.1\n"_s;
+        QString expected = report.log;
+        while (report.log.size() < 3 * ReportPieces::pieceLength) {
+            report.log += u"avrdude: reading /home/ann/firmware.hex ###\n"_s;
+            expected += u"avrdude: reading ~/firmware.hex ###\n"_s;
+        }
+        const QString longLine(ReportPieces::pieceLength + 10, u'#');
+        report.log += longLine + u" /home/ann\n\nReturn Code:1"_s;
+        report.logNote = u"avrdude exited with status 1 in /home/ann"_s;
+        expected += longLine + u" ~\n\nReturn Code:1\navrdude exited with status 1 in ~"_s;
+
+        ReportFile file(report, folder.path());
+        int pieces = 1;
+        while (file.writeNextPiece())
+            ++pieces;
+
+        QVERIFY2(pieces >= 4, qPrintable(QString::number(pieces)));
+        QFile saved(file.path());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QCOMPARE(test::reportLog(text), expected + u'\n');
+        QCOMPARE(test::reportFields(text)[u"avrdude"_s], u"7.1"_s);
+    }
+
     void existingFolderMadePrivate_data() {
         QTest::addColumn<int>("mode");
         QTest::newRow("open to all") << 0755;

@@ -1,8 +1,10 @@
+#include "childprocesses.h"
 #include "common/error.h"
 #include "scriptfile.h"
 #include "system/shellprocess.h"
 #include "taskoutcome.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,9 +30,12 @@ private Q_SLOTS:
     void shellThatCannotStart_data();
     void shellThatCannotStart();
     void failingReaderEndsAndReapsTheCommand();
+    void stopEndsTheCommandWithoutWaiting_data();
+    void stopEndsTheCommandWithoutWaiting();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    qint64 startedPid() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -187,6 +192,66 @@ void TestShellProcess::failingReaderEndsAndReapsTheCommand() {
     // Neither running nor a zombie: the process is gone and was waited for.
     QCOMPARE(::kill(pid, 0), -1);
     QCOMPARE(errno, ESRCH);
+}
+
+// The process id a command wrote into "pid" once it has started.
+qint64 TestShellProcess::startedPid() const {
+    QFile pidFile(path(QStringLiteral("pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pidFile.readAll().trimmed().toLongLong();
+}
+
+enum class Ending { Stop, OwnerGoes };
+Q_DECLARE_METATYPE(Ending)
+
+void TestShellProcess::stopEndsTheCommandWithoutWaiting_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<int>("exitCode");
+
+    // An ignored signal stays ignored across exec, so that sleep ignores it too.
+    const QByteArray ignoresTerminate = "trap '' TERM\n";
+    const QByteArray lingers = "echo $$ > pid\nexec sleep 600\n";
+    QTest::newRow("ends when asked") << lingers << Ending::Stop << -SIGTERM;
+    QTest::newRow("ignores the request, killed after the bound")
+        << ignoresTerminate + lingers << Ending::Stop << -SIGKILL;
+    QTest::newRow("its owner goes") << ignoresTerminate + lingers << Ending::OwnerGoes << 0;
+}
+
+// A stop returns at once, the command still there, and the command's end reaches its waiter
+// through the event loop; a command whose object goes is killed and reaped without anyone
+// waiting for it, and its waiter ends with an error. Either way no process is left, not even a
+// zombie.
+void TestShellProcess::stopEndsTheCommandWithoutWaiting() {
+    QFETCH(QByteArray, script);
+    QFETCH(Ending, ending);
+    QFETCH(int, exitCode);
+    QVERIFY(test::writeScript(path(QStringLiteral("lingering")), script));
+
+    auto shell = std::make_unique<ShellProcess>(m_dir->path());
+    QCoro::Task<int> streaming =
+        shell->streamErrorOutput({QStringLiteral("./lingering")}, [](const QByteArray &) {});
+    QTRY_VERIFY(startedPid() > 0);
+    const qint64 pid = startedPid();
+    if (ending == Ending::Stop) {
+        QVERIFY(!shell->stop());
+        // Not reaped: nothing waited for its end.
+        QVERIFY(test::processExists(pid));
+    } else {
+        shell.reset();
+    }
+    const auto outcome = test::runToEnd(std::move(streaming));
+
+    if (ending == Ending::Stop) {
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.value, exitCode);
+        QVERIFY(shell->stop());
+    } else {
+        QVERIFY2(outcome.error.contains(QStringLiteral("went before the command ended")),
+                 qPrintable(outcome.error));
+    }
+    QTRY_VERIFY(!test::processExists(pid));
 }
 
 QTEST_MAIN(TestShellProcess)

@@ -115,8 +115,9 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
 
         if (stop) {
-            QVERIFY(writer().stop());
-            QVERIFY(!processExists(pid));
+            // Returns at once, avrdude not yet ended: its end reaches the write through the event
+            // loop, and nothing of it is left once the write has ended.
+            QVERIFY(!writer().stop());
         } else {
             QFile gate(avrdudeFile(QStringLiteral("gate")));
             QVERIFY(gate.open(QIODevice::WriteOnly));
@@ -148,7 +149,7 @@ private Q_SLOTS:
 
         m_wizard.reset();
 
-        QVERIFY(!processExists(pid));
+        QTRY_VERIFY(!processExists(pid));
         const test::TaskOutcome<WriteOutcome> ended = test::runToEnd(std::move(write));
         QCOMPARE(ended.error, QString());
         QVERIFY(ended.value.ending != WriteOutcome::Ending::AvrdudeExited);
