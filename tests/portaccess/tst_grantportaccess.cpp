@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <memory>
 #include <sys/acl.h>
 #include <sys/mount.h>
@@ -133,6 +134,14 @@ void lowerSoftLimit(int resource, rlim_t value) {
     ::setrlimit(resource, &limit);
 }
 
+// The first line the process writes, once it has written it; empty when it ends first or has
+// written none within 10 s.
+QByteArray firstLine(QProcess &process) {
+    while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+    }
+    return process.readLine();
+}
+
 QByteArray wholeFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -214,6 +223,7 @@ private Q_SLOTS:
     void installedHelper_data();
     void installedHelper();
     void installedHelperHasNoLibrarySearchPath();
+    void hardLimitIsRaisedOrRefused();
 
 private:
     QString devices() const { return m_root->filePath(QStringLiteral("dev")); }
@@ -669,9 +679,7 @@ void TestGrantPortAccess::heldUntilTheEnd() {
         QTRY_COMPARE_WITH_TIMEOUT(namedUserPermissions(node, caller), readWrite, 10000);
         QTRY_COMPARE(wholeFile(output), QByteArray("granted\n"));
     } else {
-        while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
-        }
-        QCOMPARE(helper.readLine(), QByteArray("granted\n"));
+        QCOMPARE(firstLine(helper), QByteArray("granted\n"));
     }
     QCOMPARE(namedUserPermissions(node, caller), readWrite);
     // Out of its caller's session, where no terminal of the caller's reaches it.
@@ -791,9 +799,7 @@ void TestGrantPortAccess::unpluggedNodeCannotBeReopened() {
                  {devices(), sysfs(), QString::number(caller), port});
     QVERIFY(helper.waitForStarted());
     input.closeReadEnd();
-    while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
-    }
-    QCOMPARE(helper.readLine(), QByteArray("granted\n"));
+    QCOMPARE(firstLine(helper), QByteArray("granted\n"));
     const int kept = ::open(QFile::encodeName(port).constData(), O_PATH | O_CLOEXEC);
     QVERIFY(kept >= 0);
     const auto closeKept = qScopeGuard([kept] { ::close(kept); });
@@ -908,6 +914,34 @@ void TestGrantPortAccess::installedHelperHasNoLibrarySearchPath() {
     QVERIFY2(!dynamic.contains(QStringLiteral("RUNPATH")) &&
                  !dynamic.contains(QStringLiteral("RPATH")),
              qPrintable(dynamic));
+}
+
+// A hard limit lowered before pkexec (one second of CPU, whose end is SIGKILL) is raised by a root
+// that may raise limits; where root may not (a container without CAP_SYS_RESOURCE), the helper
+// refuses before it looks at the port rather than grant what a limit can end.
+void TestGrantPortAccess::hardLimitIsRaisedOrRefused() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("CapEff:\t");
+    QVERIFY(at >= 0);
+    const quint64 effective = text.mid(at + 8, 16).toULongLong(nullptr, 16);
+    const bool mayRaiseLimits = (effective >> CAP_SYS_RESOURCE) & 1;
+
+    QProcess helper;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PKEXEC_UID"), QStringLiteral("4242"));
+    helper.setProcessEnvironment(environment);
+    helper.setChildProcessModifier([] {
+        const rlimit oneSecond{1, 1};
+        ::setrlimit(RLIMIT_CPU, &oneSecond);
+    });
+    helper.start(QStringLiteral(GRANT_PORT_ACCESS_PROGRAM), {QStringLiteral("/dev/null")});
+    QVERIFY(helper.waitForFinished(10000));
+
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(),
+             int(mayRaiseLimits ? Verdict::NotUsbSerialPort : Verdict::NotGuarded));
 }
 
 QTEST_GUILESS_MAIN(TestGrantPortAccess)
