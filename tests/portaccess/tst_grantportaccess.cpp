@@ -657,7 +657,9 @@ void TestGrantPortAccess::heldUntilTheEnd() {
     helper.setChildProcessModifier([end = input.readEnd(), ending] {
         ::dup2(end, STDIN_FILENO);
         if (ending == Ending::TimerIgnored) {
-            const itimerval soon{{0, 0}, {0, 200000}};
+            // Late enough that the helper has reached main() even under the sanitizers: before
+            // that, the timer ends a helper that has granted nothing.
+            const itimerval soon{{0, 0}, {2, 0}};
             ::setitimer(ITIMER_REAL, &soon, nullptr);
         }
         if (ending == Ending::LimitsLowered || ending == Ending::InputFlooded)
@@ -707,8 +709,8 @@ void TestGrantPortAccess::heldUntilTheEnd() {
             QCOMPARE(::kill(pid, signal), 0);
         [[fallthrough]];
     case Ending::TimerIgnored:
-        // Still there, and still granted, a while later.
-        QVERIFY(!helper.waitForFinished(500));
+        // Still there, and still granted, a while later (past the timer).
+        QVERIFY(!helper.waitForFinished(ending == Ending::TimerIgnored ? 2500 : 500));
         QCOMPARE(namedUserPermissions(node, caller), readWrite);
         break;
     case Ending::LimitsLowered: {
