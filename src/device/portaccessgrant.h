@@ -70,11 +70,12 @@ struct PortAccessPrograms {
 
 // Read and write on one USB serial port for a while, asked for through pkexec and an
 // authentication agent: the helper that pkexec runs as root grants it and holds it for as long as
-// its standard input, a pipe from this object, stays open. Ending the object ends it: a pkexec
-// still waiting for the password is ended, and the helper, which this user can no longer signal,
-// sees its input close, gives the port back and exits by itself. Nothing here ever waits on the
-// helper outside a coroutine, so the event loop is never held up by a process that cannot be
-// killed.
+// its standard input, a pipe from this object, stays open, and no longer than the port stays
+// plugged in or the helper's bound of ten minutes (after which avrdude's open port still works).
+// Ending the object ends it: a pkexec still waiting for the password is ended, and the helper,
+// which this user can no longer signal, sees its input close, gives the port back and exits by
+// itself. Nothing here ever waits on the helper outside a coroutine, so the event loop is never
+// held up by a process that cannot be killed.
 //
 // No shell is involved: the port reaches the helper as one argument, and the helper refuses
 // anything but an ordinary USB serial port. pkexec gets a small fixed environment (a path and the

@@ -3,7 +3,6 @@
 #include "portrule.h"
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -15,7 +14,7 @@
 // its standard descriptors, an unplug) ends the helper with the entry in place. Granting a virtual
 // console or another terminal would let the user type into someone else's session, which is why a
 // port must prove through the kernel's device tree that it is a tty sitting on a USB device, and
-// through its owner, group and mode that it is an ordinary serial port (portrule.h).
+// through its owner, group and ACL that it is an ordinary serial port (portrule.h).
 namespace pemora::portaccess {
 
 struct Result {

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <memory>
 #include <sys/acl.h>
 #include <sys/mount.h>
@@ -133,6 +134,14 @@ void lowerSoftLimit(int resource, rlim_t value) {
     ::setrlimit(resource, &limit);
 }
 
+// The first line the process writes, once it has written it; empty when it ends first or has
+// written none within 10 s.
+QByteArray firstLine(QProcess &process) {
+    while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+    }
+    return process.readLine();
+}
+
 QByteArray wholeFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -214,6 +223,7 @@ private Q_SLOTS:
     void installedHelper_data();
     void installedHelper();
     void installedHelperHasNoLibrarySearchPath();
+    void hardLimitIsRaisedOrRefused();
 
 private:
     QString devices() const { return m_root->filePath(QStringLiteral("dev")); }
@@ -647,7 +657,9 @@ void TestGrantPortAccess::heldUntilTheEnd() {
     helper.setChildProcessModifier([end = input.readEnd(), ending] {
         ::dup2(end, STDIN_FILENO);
         if (ending == Ending::TimerIgnored) {
-            const itimerval soon{{0, 0}, {0, 200000}};
+            // Late enough that the helper has reached main() even under the sanitizers: before
+            // that, the timer ends a helper that has granted nothing.
+            const itimerval soon{{0, 0}, {2, 0}};
             ::setitimer(ITIMER_REAL, &soon, nullptr);
         }
         if (ending == Ending::LimitsLowered || ending == Ending::InputFlooded)
@@ -669,9 +681,7 @@ void TestGrantPortAccess::heldUntilTheEnd() {
         QTRY_COMPARE_WITH_TIMEOUT(namedUserPermissions(node, caller), readWrite, 10000);
         QTRY_COMPARE(wholeFile(output), QByteArray("granted\n"));
     } else {
-        while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
-        }
-        QCOMPARE(helper.readLine(), QByteArray("granted\n"));
+        QCOMPARE(firstLine(helper), QByteArray("granted\n"));
     }
     QCOMPARE(namedUserPermissions(node, caller), readWrite);
     // Out of its caller's session, where no terminal of the caller's reaches it.
@@ -699,8 +709,8 @@ void TestGrantPortAccess::heldUntilTheEnd() {
             QCOMPARE(::kill(pid, signal), 0);
         [[fallthrough]];
     case Ending::TimerIgnored:
-        // Still there, and still granted, a while later.
-        QVERIFY(!helper.waitForFinished(500));
+        // Still there, and still granted, a while later (past the timer).
+        QVERIFY(!helper.waitForFinished(ending == Ending::TimerIgnored ? 2500 : 500));
         QCOMPARE(namedUserPermissions(node, caller), readWrite);
         break;
     case Ending::LimitsLowered: {
@@ -791,9 +801,7 @@ void TestGrantPortAccess::unpluggedNodeCannotBeReopened() {
                  {devices(), sysfs(), QString::number(caller), port});
     QVERIFY(helper.waitForStarted());
     input.closeReadEnd();
-    while (!helper.canReadLine() && helper.waitForReadyRead(10000)) {
-    }
-    QCOMPARE(helper.readLine(), QByteArray("granted\n"));
+    QCOMPARE(firstLine(helper), QByteArray("granted\n"));
     const int kept = ::open(QFile::encodeName(port).constData(), O_PATH | O_CLOEXEC);
     QVERIFY(kept >= 0);
     const auto closeKept = qScopeGuard([kept] { ::close(kept); });
@@ -908,6 +916,34 @@ void TestGrantPortAccess::installedHelperHasNoLibrarySearchPath() {
     QVERIFY2(!dynamic.contains(QStringLiteral("RUNPATH")) &&
                  !dynamic.contains(QStringLiteral("RPATH")),
              qPrintable(dynamic));
+}
+
+// A hard limit lowered before pkexec (one second of CPU, whose end is SIGKILL) is raised by a root
+// that may raise limits; where root may not (a container without CAP_SYS_RESOURCE), the helper
+// refuses before it looks at the port rather than grant what a limit can end.
+void TestGrantPortAccess::hardLimitIsRaisedOrRefused() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("CapEff:\t");
+    QVERIFY(at >= 0);
+    const quint64 effective = text.mid(at + 8, 16).toULongLong(nullptr, 16);
+    const bool mayRaiseLimits = (effective >> CAP_SYS_RESOURCE) & 1;
+
+    QProcess helper;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PKEXEC_UID"), QStringLiteral("4242"));
+    helper.setProcessEnvironment(environment);
+    helper.setChildProcessModifier([] {
+        const rlimit oneSecond{1, 1};
+        ::setrlimit(RLIMIT_CPU, &oneSecond);
+    });
+    helper.start(QStringLiteral(GRANT_PORT_ACCESS_PROGRAM), {QStringLiteral("/dev/null")});
+    QVERIFY(helper.waitForFinished(10000));
+
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(),
+             int(mayRaiseLimits ? Verdict::NotUsbSerialPort : Verdict::NotGuarded));
 }
 
 QTEST_GUILESS_MAIN(TestGrantPortAccess)
