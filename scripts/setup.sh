@@ -18,12 +18,10 @@ build_dir=${PEMORA_BUILD_DIR:-$root/build}
 # into the build directory with it, so that a later `cmake --build` by hand uses them too:
 # paths under the clone's root are hashed as relative ones and the directory the compiler runs in
 # not at all (with -g it would be), so that a clone at another path hits; and files that read a
-# precompiled header are cached at all (pch_defines, time_macros), even when that header or a
-# file moc wrote was made a moment before (include_file_mtime, include_file_ctime).
+# precompiled header are cached at all (pch_defines, time_macros).
 launcher=
 if command -v ccache >/dev/null; then
-    sloppiness=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    launcher="env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=$sloppiness;ccache"
+    launcher="env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache"
 fi
 cached_launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build_dir/CMakeCache.txt" 2>/dev/null || true)
 
