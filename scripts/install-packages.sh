@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
+    # The compiler cache, through which scripts/setup.sh builds: a second clone or build compiles
+    # only what changed.
+    ccache
     qt6-base-dev qt6-qpa-plugins qt6-svg-dev qcoro-qt6-dev
     libssl-dev openssl
     libserialport-dev libserialport0

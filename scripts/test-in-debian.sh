@@ -5,7 +5,9 @@
 # Depends resolve on that release; CI cannot, as its machine already has the packages.
 # Usage: scripts/test-in-debian.sh bookworm|trixie|forky   (forky: Debian testing, the next release)
 # The system is made in PEMORA_CHROOT_DIR (default: <build dir>/debian-<suite>) and kept for the
-# next run; the checkout's committed HEAD is cloned into it afresh each time.
+# next run; the checkout's committed HEAD is cloned into it afresh each time. Packages come from the
+# Debian mirror this machine's apt uses, through its apt proxy if it has one; PEMORA_DEBIAN_MIRROR
+# names another mirror, or one for a machine whose apt has no Debian source.
 set -euo pipefail
 
 suite=${1:-}
@@ -18,7 +20,38 @@ esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${PEMORA_BUILD_DIR:-$root/build}
 chroot_dir=$(realpath -m "${PEMORA_CHROOT_DIR:-$build_dir/debian-$suite}")
-mirror=http://deb.debian.org/debian
+
+# The Debian archive among apt's sources: by its Release file's label where apt has fetched one,
+# otherwise by the suite, this machine's own Debian release or one of Debian's suite names. Only
+# what debootstrap can fetch from: no mirror+file: lists, no transports of apt's own.
+host_debian_mirror() {
+    # shellcheck disable=SC2016 # apt's own placeholders
+    local codename format='$(LABEL)|$(RELEASE)|$(COMPONENT)|$(REPO_URI)'
+    codename=$(awk -F= '$1 == "ID" && $2 != "debian" { exit } $1 == "VERSION_CODENAME" { print $2 }' \
+        /etc/os-release)
+    {
+        apt-get indextargets --format "$format" 'Identifier: Packages'
+        apt-get indextargets --no-release-info --format "$format" 'Identifier: Packages'
+    } | awk -F'|' -v codename="$codename" '
+        $4 ~ /^(https?|ftp|file):/ && ($1 == "Debian" || $1 == "$(LABEL)" && $3 == "main" &&
+            ($2 == codename || $2 ~ /^(stable|testing|unstable|sid)$/)) {
+            sub(/\/$/, "", $4); print $4; exit
+        }'
+}
+
+mirror=${PEMORA_DEBIAN_MIRROR:-$(host_debian_mirror)}
+if [ -z "$mirror" ]; then
+    echo "This machine's apt has no Debian package source: name a Debian mirror in" \
+        "PEMORA_DEBIAN_MIRROR (for example PEMORA_DEBIAN_MIRROR=http://<mirror>/debian)" >&2
+    exit 2
+fi
+# apt's proxy, if it has one, for debootstrap's downloads and for apt inside the system.
+http_proxy_setting="" https_proxy_setting=""
+eval "$(apt-config shell http_proxy_setting Acquire::http::Proxy https_proxy_setting Acquire::https::Proxy)"
+case $http_proxy_setting in DIRECT | false) http_proxy_setting="" ;; esac
+case $https_proxy_setting in DIRECT | false) https_proxy_setting="" ;; esac
+echo "Debian mirror: $mirror${PEMORA_DEBIAN_MIRROR:+ (PEMORA_DEBIAN_MIRROR)}," \
+    "apt proxy: ${http_proxy_setting:-none} (http), ${https_proxy_setting:-none} (https)"
 # Marks a system that debootstrap finished; without it the folder is a half-made one.
 ready_mark=$chroot_dir/.pemora-debootstrap-done
 clone=/root/pemora01
@@ -108,7 +141,11 @@ else
     # made like sid, so its script serves on any host.
     script=()
     if [ "$suite" = forky ]; then script=(/usr/share/debootstrap/scripts/sid); fi
-    run_in_background debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror" "${script[@]}"
+    proxy_environment=()
+    if [ -n "$http_proxy_setting" ]; then proxy_environment+=("http_proxy=$http_proxy_setting"); fi
+    if [ -n "$https_proxy_setting" ]; then proxy_environment+=("https_proxy=$https_proxy_setting"); fi
+    run_in_background env "${proxy_environment[@]}" \
+        debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror" "${script[@]}"
     # debootstrap may leave its own mounts behind when it fails halfway.
     unmount_all
     touch "$ready_mark"
@@ -125,6 +162,16 @@ rm -rf --one-file-system "${chroot_dir:?}$clone"
 git clone --quiet --no-checkout "$root" "$chroot_dir$clone"
 git -C "$chroot_dir$clone" checkout --quiet --detach "$head"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
+# apt inside goes through this machine's apt proxy as it is now, whatever it was when the system
+# was made.
+proxy_conf=$chroot_dir/etc/apt/apt.conf.d/99pemora-proxy
+rm -f "$proxy_conf"
+if [ -n "$http_proxy_setting" ]; then
+    echo "Acquire::http::Proxy \"$http_proxy_setting\";" >>"$proxy_conf"
+fi
+if [ -n "$https_proxy_setting" ]; then
+    echo "Acquire::https::Proxy \"$https_proxy_setting\";" >>"$proxy_conf"
+fi
 
 # A mirror may serve a snapshot of testing whose Release file has passed its Valid-Until date;
 # apt then refuses every update. The allowance goes into the throwaway system only, never the host.
