@@ -116,25 +116,19 @@ void FirmwareWriter::endPortAccess() {
 }
 
 bool FirmwareWriter::stop() {
-    switch (m_stage) {
-    case Stage::Ended:
-    case Stage::GivingBack:
+    if (m_stage == Stage::GivingBack)
         return true;
-    case Stage::VerifiedAndExiting:
+    if (m_stage == Stage::VerifiedAndExiting) {
         debugLine(QStringLiteral("avrdude has verified the flash; the write ends as it says once "
                                  "it has exited."));
         if (!m_verifiedExit.isActive())
             m_verifiedExit.start();
         return false;
-    case Stage::RunningAvrdude:
-        if (m_stop)
-            return stopFor(WriteOutcome::Ending::Stopped);
-        break;
-    case Stage::Staging:
-    case Stage::Decrypting:
-    case Stage::AskingForAccess:
-        break;
     }
+    if (m_stop)
+        return stopFor(WriteOutcome::Ending::Stopped);
+    if (m_stage == Stage::Ended)
+        return true;
     // Nothing has been written: a dialog still waiting for the password has no write to serve
     // any more.
     endPortAccess();

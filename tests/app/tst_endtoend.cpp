@@ -421,7 +421,8 @@ private Q_SLOTS:
         {
             SimDevice silent(SimDevice::Mode::Silent);
             startTheWriteOn(silent);
-            QVERIFY(!button("backButton")->isEnabled());
+            // avrdude starts within the press; the page is redrawn at the next turn of the loop.
+            QTRY_VERIFY(!button("backButton")->isEnabled());
             QTRY_COMPARE_WITH_TIMEOUT(
                 shownMessage(),
                 QStringLiteral(

@@ -1,4 +1,5 @@
 #include "aclentries.h"
+#include "app/mainwindow.h"
 #include "consolecapture.h"
 #include "fakeports.h"
 #include "fakesysfs.h"
@@ -7,8 +8,10 @@
 #include "otheruser.h"
 #include "payload/workdirectory.h"
 #include "programfixture.h"
+#include "reportfields.h"
 #include "scriptfile.h"
 #include "simdevice.h"
+#include "stagehold.h"
 #include "wizard/wizardflow.h"
 #include "wizarddriver.h"
 #include "write/firmwarewriter.h"
@@ -20,7 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <acl/libacl.h>
@@ -77,6 +82,8 @@ enum class Expected {
     Killed,
     // The window closes while the authentication dialog is up.
     WindowClosed,
+    // The write succeeds, and the window closes while the port is given back.
+    ClosedWhileGivingBack,
 };
 
 // The user's side tells of the dialog through files in the user's home.
@@ -131,6 +138,9 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup_data() {
         << StandIn::Grants << Mode::Normal << Expected::Succeeds << QStringList{granted, givenBack};
     QTest::newRow("pkexec grants, the write fails")
         << StandIn::Grants << Mode::Badsync << Expected::Fails << QStringList{granted, givenBack};
+    QTest::newRow("pkexec grants, the window closed while the port is given back")
+        << StandIn::Grants << Mode::Normal << Expected::ClosedWhileGivingBack
+        << QStringList{granted, givenBack};
     QTest::newRow("pkexec grants, the program is killed mid-write")
         << StandIn::Grants << Mode::Normal << Expected::Killed << QStringList{granted};
     QTest::newRow("dialog dismissed")
@@ -330,7 +340,7 @@ void TestUnprivilegedUser::updateAsAUserOutsideThePortsGroup() {
     // The grant lasts for the write alone: once it is over, or the program gone, the port's ACL
     // is what it was. A program killed leaves the helper to see its input close.
     QTRY_COMPARE_WITH_TIMEOUT(test::aclText(port), aclBefore, 10000);
-    if (expected == Expected::Succeeds) {
+    if (expected == Expected::Succeeds || expected == Expected::ClosedWhileGivingBack) {
         QFile hex(firmwareCopy);
         QVERIFY(hex.open(QIODevice::ReadOnly));
         QCOMPARE(simulated.flashImage(), sim::intelHexToImage(hex.readAll()));
@@ -347,7 +357,11 @@ void TestUnprivilegedUser::updateAsTheUser() {
     const QString home = qEnvironmentVariable("HOME");
 
     auto program = std::make_unique<ProgramFixture>();
-    QVERIFY(program->start(std::make_unique<QMainWindow>()));
+    const bool closing = expected == Expected::ClosedWhileGivingBack;
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    if (closing)
+        window = std::make_unique<MainWindow>();
+    QVERIFY(program->start(std::move(window)));
     QVERIFY(QTest::qWaitForWindowExposed(&program->window()));
     WizardDriver &driver = program->driver();
     driver.flow().writer().portAccessPrograms() = {qEnvironmentVariable(pkexecVariable),
@@ -358,6 +372,10 @@ void TestUnprivilegedUser::updateAsTheUser() {
     driver.runToTheDetectedPort(port, avrdude);
     if (QTest::currentTestFailed())
         return;
+    StageHold givingBack(FirmwareWriter::Stage::GivingBack);
+    const auto releaseAnyway = qScopeGuard([&givingBack] { givingBack.release(); });
+    if (closing)
+        givingBack.holdWritesOf(driver.flow().writer());
     driver.press("nextButton");
     QTRY_COMPARE(driver.shownTitle(), QStringLiteral("書き込み中"));
 
@@ -404,6 +422,25 @@ void TestUnprivilegedUser::updateAsTheUser() {
         driver.press("nextButton");
         QTRY_COMPARE(driver.shownTitle(), QStringLiteral("完了"));
         return;
+    case Expected::ClosedWhileGivingBack: {
+        // No question: the program waits for the port to be back, files the verdict and ends
+        // as the update did.
+        QTRY_VERIFY_WITH_TIMEOUT(givingBack.held(), 60000);
+        QVERIFY(!program->window().close());
+        QVERIFY(!program->window().findChild<QMessageBox *>());
+        givingBack.release();
+        QTRY_VERIFY_WITH_TIMEOUT(program->exitStatus().has_value(), 10000);
+        QCOMPARE(*program->exitStatus(), MainWindow::writtenStatus);
+        const QDir reports(home + QStringLiteral("/.local/state/pemora01-updater"));
+        QCOMPARE(reports.entryList(QDir::Files).size(), 1);
+        QFile report(reports.filePath(reports.entryList(QDir::Files).first()));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(test::reportFields(QString::fromUtf8(report.readAll())).value("Title"),
+                 QStringLiteral("書き込み完了"));
+        QVERIFY(QFile::copy(workDirectory() + QStringLiteral("avrdude/Pemora01_V1200.hex"),
+                            qEnvironmentVariable(firmwareVariable)));
+        return;
+    }
     case Expected::PermissionDenied:
     case Expected::Fails:
         break;

@@ -9,12 +9,12 @@
 #include "programfixture.h"
 #include "reportfields.h"
 #include "simdevice.h"
+#include "stagehold.h"
 #include "wizard/wizardflow.h"
 #include "wizarddriver.h"
 #include "write/firmwarewriter.h"
 
 #include <QAbstractButton>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,33 +72,6 @@ bool spoilTheStagedFirmware() {
 
 // What the test does while the write is held at a stage.
 enum class Injection { Stop, Close, Signal, Deletion };
-
-// Holds the write when it enters one stage, until released.
-class StageHold : public QObject {
-    Q_OBJECT
-
-public:
-    explicit StageHold(FirmwareWriter::Stage at) : m_at(at) {}
-
-    QCoro::Task<> hold(FirmwareWriter::Stage stage) {
-        if (stage != m_at)
-            co_return;
-        m_held = true;
-        co_await qCoro(this, &StageHold::released);
-    }
-    bool held() const { return m_held; }
-    void release() {
-        m_held = false;
-        Q_EMIT released();
-    }
-
-Q_SIGNALS:
-    void released();
-
-private:
-    FirmwareWriter::Stage m_at;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -160,7 +133,8 @@ private:
             QCOMPARE(state().writePhase, WritePhase::BeforeWriting);
             return;
         case Ending::CloseBeforeAvrdude:
-            // The press has started the write, which has not got as far as avrdude.
+            // The press has started the write, held while it decrypts, short of avrdude.
+            QTRY_VERIFY(writer().stage() == FirmwareWriter::Stage::Decrypting);
             QCOMPARE(state().writePhase, WritePhase::BeforeWriting);
             QVERIFY(!writer().running());
             return;
@@ -289,12 +263,18 @@ private Q_SLOTS:
             QVERIFY(spoilTheStagedFirmware());
         const QSet<qint64> before = test::childProcesses();
         QSignalSpy ended(&m_program->driver().flow(), &WizardFlow::writeEnded);
+        // Nothing else keeps the write from reaching avrdude within the press.
+        StageHold decrypting(FirmwareWriter::Stage::Decrypting);
+        const auto release = qScopeGuard([&decrypting] { decrypting.release(); });
+        if (how == Ending::CloseBeforeAvrdude)
+            decrypting.holdWritesOf(writer());
 
         m_program->driver().press("nextButton");
         waitForTheMoment(how);
         if (QTest::currentTestFailed())
             return;
         end(how, signalNumber);
+        decrypting.release();
         if (quits)
             QTRY_VERIFY_WITH_TIMEOUT(m_program->exitStatus().has_value(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 60000);
@@ -377,7 +357,7 @@ private Q_SLOTS:
         m_program->driver().runToTheDetectedDevice(device);
         if (QTest::currentTestFailed())
             return;
-        writer().setHold([&hold](FirmwareWriter::Stage at) { return hold.hold(at); });
+        hold.holdWritesOf(writer());
         const QSet<qint64> before = test::childProcesses();
         QList<WriteOutcome> endings;
         connect(&writer(), &FirmwareWriter::finished, this,
