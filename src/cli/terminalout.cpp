@@ -63,6 +63,13 @@ void TerminalOut::progress(const QString &text) {
     write(text);
 }
 
+void TerminalOut::eraseEchoedInterrupt() {
+    if (!m_terminal)
+        return;
+    write(eraseLine);
+    write(m_progress);
+}
+
 void TerminalOut::endProgress() {
     if (m_terminal && !m_progress.isEmpty())
         write(QStringLiteral("\n"));

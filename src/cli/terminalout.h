@@ -24,6 +24,10 @@ public:
     void progress(const QString &text);
     // Ends the progress line, so that the next output starts on a line of its own.
     void endProgress();
+    // The terminal echoes a typed Ctrl-C as "^C" where the cursor stands: the line is erased and
+    // the progress drawn again, so that the echo sticks neither to the progress nor to the next
+    // line.
+    void eraseEchoedInterrupt();
 
 private:
     void write(const QString &text);

@@ -233,14 +233,16 @@ void UpdateRun::conclude(const WriteOutcome &outcome) {
     m_out.line(ending.message);
     if (!ending.hint.isEmpty())
         m_out.line(ending.hint);
-    const QString report = fileReport(outcome, m_portIdentity, ending);
-    if (!report.isEmpty())
-        m_out.line(texts::reportLine.arg(withHomeAsTilde(report)));
+    const FiledReport report = fileReport(outcome, m_portIdentity, ending);
+    m_out.line(report.failure.isEmpty() ? texts::reportLine.arg(withHomeAsTilde(report.path))
+                                        : reportNotSavedLine(report.folderTried, report.failure));
     finish(status);
 }
 
 void UpdateRun::interrupt(int signalNumber) {
     const QString name = InterruptSignals::signalName(signalNumber);
+    if (signalNumber == SIGINT)
+        m_out.eraseEchoedInterrupt();
     if (!m_writing) {
         m_out.endProgress();
         m_out.line(texts::cliStoppedBeforeWriting.arg(name));
@@ -262,7 +264,8 @@ void UpdateRun::interrupt(int signalNumber) {
         return;
     }
     if (m_sinceWarning.isValid() && m_sinceWarning.elapsed() < secondInterruptGrace.count()) {
-        leaveWrite({WriteInterruption::Way::Signal, name, true});
+        leaveWrite({WriteInterruption::Way::Signal, name, true,
+                    m_progress.phase() == WriteProgress::Phase::Verifying});
         return;
     }
     m_sinceWarning.start();

@@ -13,17 +13,23 @@ QStringList WriteProgress::take(const AvrdudeProgress &progress) {
         if (line() != shown)
             lines.append(shown = line());
     };
+    // One chunk may tell of several tries; each is shown, as avrdude made them one by one.
     if (!writingBegun() && progress.syncAttempt) {
-        m_attempt = *progress.syncAttempt;
-        enter(Phase::Waiting);
-        showChange();
+        const int firstUnshown = m_phase == Phase::Waiting ? m_attempt.number + 1 : 1;
+        for (int number = firstUnshown; number <= progress.syncAttempt->number; ++number) {
+            m_attempt = {number, progress.syncAttempt->of};
+            enter(Phase::Waiting);
+            showChange();
+        }
     }
     // The chunk's marks after a phase's first word belong to that phase; a busy machine may hand
     // over the write's last marks and the verification's first in one chunk.
     const QString &text = progress.text;
     qsizetype marksFrom = 0;
+    // Each phase shows its start, at 0 %, whatever marks the same chunk brings.
     if (progress.writingStarted && !writingBegun()) {
         enter(Phase::Writing);
+        showChange();
         marksFrom = text.indexOf(QStringLiteral("Writing"));
     }
     const bool verificationBegins = progress.readingStarted && m_phase == Phase::Writing;
@@ -35,6 +41,7 @@ QStringList WriteProgress::take(const AvrdudeProgress &progress) {
     }
     if (verificationBegins) {
         enter(Phase::Verifying);
+        showChange();
         addMarks(QStringView(text).sliced(verificationFrom));
         showChange();
     }

@@ -19,7 +19,7 @@ public:
 
     Phase phase() const { return m_phase; }
     int percent() const { return m_marks * 2; }
-    // "待機 (3/10)", "書き込み  42%", "検証 100%"; empty before avrdude has said anything of them.
+    // "待機（3/10）", "書き込み  42%", "検証 100%"; empty before avrdude has said anything of them.
     QString line() const;
     // Whether avrdude may have begun to write the flash.
     bool writingBegun() const { return m_phase == Phase::Writing || m_phase == Phase::Verifying; }

@@ -16,6 +16,17 @@ namespace pemora {
 
 namespace {
 
+bool hasLine(const QString &text, const QString &line) {
+    if (line.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf(line); at >= 0; at = text.indexOf(line, at + 1)) {
+        const qsizetype end = at + line.size();
+        if ((at == 0 || text.at(at - 1) == u'\n') && (end == text.size() || text.at(end) == u'\n'))
+            return true;
+    }
+    return false;
+}
+
 WriteReport reportOf(const WriteOutcome &outcome, const PortIdentity &portIdentity,
                      const ReportedEnding &ending) {
     WriteReport report;
@@ -27,9 +38,10 @@ WriteReport reportOf(const WriteOutcome &outcome, const PortIdentity &portIdenti
     report.portIdentity = portIdentity;
     report.avrdudeWords = outcome.avrdudeWords;
     // Support reads the log from its end: it closes with what the console said of the ending,
-    // which the write may have noted already, above avrdude's return code.
+    // unless the write noted that already, above avrdude's return code.
     report.log = outcome.log;
-    report.logNote = ending.note;
+    if (!hasLine(outcome.log, ending.note))
+        report.logNote = ending.note;
     report.exitStatus = outcome.exitStatus;
     report.title = ending.title;
     report.message = ending.message;
@@ -82,8 +94,8 @@ private:
 
 } // namespace
 
-QString fileReport(const WriteOutcome &outcome, const PortIdentity &portIdentity,
-                   const ReportedEnding &ending) {
+FiledReport fileReport(const WriteOutcome &outcome, const PortIdentity &portIdentity,
+                       const ReportedEnding &ending) {
     try {
         auto file = std::make_unique<ReportFile>(reportOf(outcome, portIdentity, ending),
                                                  reportDirectory());
@@ -97,10 +109,13 @@ QString fileReport(const WriteOutcome &outcome, const PortIdentity &portIdentity
                 file->writeRest();
         }
         debugLine(QStringLiteral("Write report: ") + withHomeAsTilde(path));
-        return path;
+        return {path, {}, {}};
+    } catch (const ReportError &error) {
+        tellNoReport(error);
+        return {{}, error.folder(), error.reason()};
     } catch (const Error &error) {
         tellNoReport(error);
-        return {};
+        return {{}, reportDirectory(), error.message()};
     }
 }
 

@@ -17,13 +17,21 @@ struct ReportedEnding {
     QString note;
 };
 
+// Where a write's report went: its path; or, when none could be written, the folder tried (empty
+// when no home folder is known) and the reason.
+struct FiledReport {
+    QString path;
+    QString folderTried;
+    QString failure;
+};
+
 // Files the report of a write that has ended, from the write's outcome, the port's identity as the
 // search for the device found it, and the ending as the front end told it, into the user's report
 // folder. Says on the console where it went, or why there is none: a report that cannot be written
-// changes nothing of the update. Returns the report's path, empty when none was written. A report
-// of a usual length is whole on return; the rest of a long log's follows a piece per turn of the
-// event loop (ReportPieces), and is written at once should the application go first.
-QString fileReport(const WriteOutcome &outcome, const PortIdentity &portIdentity,
-                   const ReportedEnding &ending);
+// changes nothing of the update, and the front end says so. A report of a usual length is whole on
+// return; the rest of a long log's follows a piece per turn of the event loop (ReportPieces), and
+// is written at once should the application go first.
+FiledReport fileReport(const WriteOutcome &outcome, const PortIdentity &portIdentity,
+                       const ReportedEnding &ending);
 
 } // namespace pemora

@@ -14,6 +14,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimeZone>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace pemora {
@@ -23,10 +30,13 @@ namespace {
 // A start time to the second, in UTC, names a report, so that a move across zones or a change of
 // summer time cannot give two writes the same name; a second write in the same second gets "_2"
 // and so on, so that no report is ever overwritten.
-const QString fileNameTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'");
+const QString nameTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH-mm-ss");
+const QString fileNameTimeFormat = nameTimeFormat + QStringLiteral("'Z'");
 // Earlier reports were named by the local time, without the "Z"; they are reports all the same.
 const QRegularExpression
-    reportFileName(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ?(?:_\d+)?\.txt$)"));
+    reportFileName(QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d)(Z?)(?:_\d+)?\.txt$)"));
+// A file system on another machine's clock may run a little ahead of ours.
+constexpr int clockSlackSeconds = 60;
 constexpr QFile::Permissions privateFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 QString orElse(const QString &value, const QString &fallback) {
@@ -47,15 +57,39 @@ QString exitStatusText(const std::optional<int> &status) {
     return status ? QString::number(*status) : QStringLiteral("none (avrdude did not exit)");
 }
 
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A link the user made in the folder's place, to a folder of the user's own that others cannot
+// look into (the reports kept on another disk, say): it is followed. One that leads anywhere else
+// is not, as the reports hold serial numbers and paths.
+bool isLinkToPrivateFolderOfTheUser(const QString &path) {
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
+    struct stat link {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return false;
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat folder {};
+    const bool judged = ::fstat(descriptor, &folder) == 0;
+    ::close(descriptor);
+    return judged && folder.st_uid == ::geteuid() && (folder.st_mode & 07777) == S_IRWXU;
+}
+
 // Reports hold serial numbers and paths: the folder is made, or closed to others, as the user's
 // alone. A folder of someone else's is left as it is; the reports in it are the user's alone all
 // the same.
 void makeReportFolder(const QString &path) {
+    if (isLinkToPrivateFolderOfTheUser(path))
+        return;
     try {
         makePrivateFolder(path);
     } catch (const FolderError &error) {
-        throw Error(QStringLiteral("Cannot create the folder %1: %2")
-                        .arg(withHomeAsTilde(error.folder()), error.reason()));
+        throw ReportError(QStringLiteral("Cannot create the folder %1: %2")
+                              .arg(withHomeAsTilde(error.folder()), error.reason()),
+                          error.folder(), error.reason());
     }
 }
 
@@ -70,8 +104,9 @@ void openNewReportFile(QFile &file, const QDir &directory, const QDateTime &star
                       privateFilePermissions))
             return;
         if (!file.exists())
-            throw Error(QStringLiteral("Cannot create the report %1: %2")
-                            .arg(withHomeAsTilde(file.fileName()), file.errorString()));
+            throw ReportError(QStringLiteral("Cannot create the report %1: %2")
+                                  .arg(withHomeAsTilde(file.fileName()), file.errorString()),
+                              directory.path(), file.errorString());
     }
 }
 
@@ -84,22 +119,44 @@ void writeToReportFile(QFile &file, const QByteArray &bytes) {
             const QString reason = file.errorString();
             file.close();
             file.remove();
-            throw Error(QStringLiteral("Cannot write the report %1: %2")
-                            .arg(withHomeAsTilde(file.fileName()), reason));
+            throw ReportError(QStringLiteral("Cannot write the report %1: %2")
+                                  .arg(withHomeAsTilde(file.fileName()), reason),
+                              QFileInfo(file).path(), reason);
         }
         written += now;
     }
 }
 
+// The time a report's name gives, in UTC or, for the names of earlier versions, in local time.
+QDateTime nameTime(const QRegularExpressionMatch &name) {
+    QDateTime time = QDateTime::fromString(name.captured(1), nameTimeFormat);
+    if (!name.captured(2).isEmpty())
+        time.setTimeZone(QTimeZone::utc());
+    return time;
+}
+
+// A report named or dated later than now was written while the clock ran ahead: its time says
+// nothing of how recent it is.
+bool isDatedInTheFuture(const QFileInfo &report, const QDateTime &now) {
+    const QDateTime limit = now.addSecs(clockSlackSeconds);
+    const QDateTime named = nameTime(reportFileName.match(report.fileName()));
+    return report.lastModified() > limit || (named.isValid() && named > limit);
+}
+
 // Keeps the newest reports by the files' own times rather than by their names, which tell the time
-// of a clock that may have been wrong. The report just written stays whatever its time, counted
-// among those kept.
+// of a clock that may have been wrong; reports dated in the future go first, so that a clock once
+// set ahead never costs the reports of the latest writes. The report just written stays whatever
+// its time, counted among those kept.
 void removeOldReports(const QDir &directory, const QString &justWritten) {
     QFileInfoList reports =
         directory.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Time);
     reports.removeIf([&justWritten](const QFileInfo &report) {
         return report.fileName() == justWritten ||
                !reportFileName.match(report.fileName()).hasMatch();
+    });
+    const QDateTime now = QDateTime::currentDateTime();
+    std::stable_partition(reports.begin(), reports.end(), [&now](const QFileInfo &report) {
+        return !isDatedInTheFuture(report, now);
     });
     for (qsizetype index = reportsKept - 1; index < reports.size(); ++index) {
         QFile old(reports.at(index).filePath());
@@ -118,6 +175,9 @@ QString platformName() {
 }
 
 } // namespace
+
+ReportError::ReportError(const QString &message, const QString &folder, const QString &reason)
+    : Error(message), m_folder(folder), m_reason(reason) {}
 
 SystemFacts currentSystemFacts() {
     return {QSysInfo::prettyProductName(), QSysInfo::kernelVersion(),
@@ -201,7 +261,9 @@ QString reportText(const WriteReport &report) {
 ReportFile::ReportFile(const WriteReport &report, const QString &directory)
     : m_directory(directory), m_pieces(report) {
     if (directory.isEmpty())
-        throw Error(QStringLiteral("No folder for the report: the home directory is not known"));
+        throw ReportError(
+            QStringLiteral("No folder for the report: the home directory is not known"), {},
+            QStringLiteral("the home directory is not known"));
     makeReportFolder(directory);
     openNewReportFile(m_file, m_directory, report.started);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error.h"
 #include "device/serialports.h"
 
 #include <QDateTime>
@@ -81,13 +82,27 @@ private:
     qsizetype m_logPosition = 0;
 };
 
+// Why a report could not be written: the folder it was to go in (empty when no home folder is
+// known) and the system's reason, beside the whole message.
+class ReportError : public Error {
+public:
+    ReportError(const QString &message, const QString &folder, const QString &reason);
+
+    const QString &folder() const { return m_folder; }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_folder;
+    QString m_reason;
+};
+
 // A new report in directory, written a piece at a time. The directory is made private to the
 // user (made when missing, closed to others when it is the user's and open to them) and the file
 // created, named by the write's start time in UTC, when the object is made; the oldest reports
-// beyond reportsKept are removed once the last piece is written, never the new one. Throws an
-// Error saying why when the report cannot be written, an empty directory (no home folder to write
-// it in) included; a report that fails midway is removed. An old report that cannot be removed
-// stays, with a DEBUG line saying why.
+// beyond reportsKept are removed once the last piece is written, never the new one. Throws a
+// ReportError saying why when the report cannot be written, an empty directory (no home folder to
+// write it in) included; a report that fails midway is removed. An old report that cannot be
+// removed stays, with a DEBUG line saying why.
 class ReportFile {
 public:
     ReportFile(const WriteReport &report, const QString &directory);

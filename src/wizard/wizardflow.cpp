@@ -31,7 +31,11 @@ void WizardFlow::connectWriter() {
         m_interruption.reset();
         m_writingPresenter.beginWrite();
         // No report is named until the write has one of its own.
-        update([](WizardState &state) { state.reportPath.clear(); });
+        update([](WizardState &state) {
+            state.reportPath.clear();
+            state.reportFailure.clear();
+            state.reportFolderTried.clear();
+        });
     });
     connect(m_writer, &FirmwareWriter::progressed, this,
             [this](const AvrdudeProgress &progress) { m_writingPresenter.showProgress(progress); });
@@ -85,8 +89,12 @@ void WizardFlow::finishWrite(const WriteOutcome &outcome) {
             ? endingOf(*interruption)
             : ReportedEnding{writingPageTitle(shown), writingPageResult(shown), shown.writeHint,
                              note};
-    const QString path = fileReport(outcome, shown.devicePortIdentity, ending);
-    update([&path](WizardState &state) { state.reportPath = path; });
+    const FiledReport report = fileReport(outcome, shown.devicePortIdentity, ending);
+    update([&report](WizardState &state) {
+        state.reportPath = report.path;
+        state.reportFailure = report.failure;
+        state.reportFolderTried = report.folderTried;
+    });
     Q_EMIT writeEnded();
 }
 
@@ -98,8 +106,9 @@ bool WizardFlow::leaveWrite(WriteInterruption::Way way, const QString &signalNam
         return m_writer->stop();
     }
     if (!m_interruption) {
-        m_interruption =
-            WriteInterruption{way, signalName, state().writePhase != WritePhase::BeforeWriting};
+        const WritePhase phase = state().writePhase;
+        m_interruption = WriteInterruption{way, signalName, phase != WritePhase::BeforeWriting,
+                                           phase == WritePhase::Verifying};
         debugLine(endingOf(*m_interruption).note);
     }
     return m_writer->stop();

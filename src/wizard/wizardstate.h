@@ -30,6 +30,9 @@ enum class WritePhase {
     BeforeWriting,
     // avrdude has begun to write the flash: ending the write now leaves the firmware incomplete.
     Writing,
+    // avrdude has written the whole flash and reads it back: ending the write now leaves the
+    // firmware complete but unchecked.
+    Verifying,
 };
 
 // Everything the wizard knows between button presses, as plain data. Only the wizard changes it,
@@ -65,6 +68,9 @@ struct WizardState {
     PortIdentity devicePortIdentity;
     // The report the last write left; empty while a write runs and when none could be written.
     QString reportPath;
+    // Why the last write left no report, and the folder it was to go in; empty otherwise.
+    QString reportFailure;
+    QString reportFolderTried;
     DeviceSearch deviceSearch = DeviceSearch::Idle;
 };
 

@@ -158,7 +158,8 @@ inline const QString noPlaceToRunProgramsMessage =
 
 // How a write ended that was left before avrdude's verdict, as its report tells it: the page does
 // not show these, as it has been left or the program ends. Before avrdude began to write the flash
-// the device is as it was; after, its firmware is incomplete.
+// the device is as it was; after, its firmware is incomplete; once avrdude reads it back to verify
+// it, the firmware is complete but unchecked.
 inline const QString stoppedTitle = QStringLiteral("書き込み中止（書き込み前）");
 inline const QString interruptedTitle = QStringLiteral("書き込み中止（書き込み途中）");
 inline const QString nothingWritten =
@@ -166,12 +167,18 @@ inline const QString nothingWritten =
 inline const QString notCompletelyWritten =
     QStringLiteral("ファームウェアが最後まで書き込まれていないため、Pemora01が正しく動かないこと"
                    "があります。もう一度アップデートしてください。");
+inline const QString writtenNotVerifiedTitle = QStringLiteral("書き込み済み（検証未完了）");
+inline const QString writtenNotVerified =
+    QStringLiteral("ファームウェアは最後まで書き込みましたが、検証は終わっていません。もう一度アッ"
+                   "プデートして検証してください。");
 inline const QString backDuringTheWaitMessage =
     QStringLiteral("デバイスの応答を待っている間に「戻る」ボタンで中止しました。") + nothingWritten;
 inline const QString quitBeforeWritingMessage =
     QStringLiteral("書き込みを始める前にアプリケーションを終了しました。") + nothingWritten;
 inline const QString quitDuringWritingMessage =
     QStringLiteral("書き込みの途中でアプリケーションを終了しました。") + notCompletelyWritten;
+inline const QString quitDuringVerificationMessage =
+    QStringLiteral("検証の途中でアプリケーションを終了しました。") + writtenNotVerified;
 // %1 is the signal's name, as "SIGTERM".
 inline const QString signalBeforeWritingMessage =
     QStringLiteral("書き込みを始める前に、終了シグナル（%1）を受けたため、中止しました。") +
@@ -179,6 +186,9 @@ inline const QString signalBeforeWritingMessage =
 inline const QString signalDuringWritingMessage =
     QStringLiteral("書き込みの途中で、終了シグナル（%1）を受けたため、中止しました。") +
     notCompletelyWritten;
+inline const QString signalDuringVerificationMessage =
+    QStringLiteral("検証の途中で、終了シグナル（%1）を受けたため、中止しました。") +
+    writtenNotVerified;
 
 // The log's text when no port was found to write to.
 inline const QString noPortLog = QStringLiteral("未実行: ポート指定がNullのため");
@@ -197,6 +207,13 @@ inline const QString logName = QStringLiteral("詳細ログ");
 // The line under the log naming the write's report; %1 is its path, the home folder written "~".
 inline const QString reportLine = QStringLiteral("書き込みレポート: %1");
 inline const QString openReportFolder = QStringLiteral("フォルダーを開く");
+// The line in its place when no report could be saved: the folder tried (%1, the home folder
+// written
+// "~") and the system's reason (%2); without the folder when no home folder is known.
+inline const QString reportNotSaved =
+    QStringLiteral("書き込みレポートを %1 に保存できませんでした（%2）。");
+inline const QString reportNotSavedAnywhere =
+    QStringLiteral("書き込みレポートを保存できませんでした（%1）。");
 // What a screen reader says of the button, which alone would not say which folder.
 inline const QString openReportFolderName = QStringLiteral("書き込みレポートのフォルダーを開く");
 

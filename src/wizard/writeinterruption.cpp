@@ -10,6 +10,9 @@ const QString nothingWrittenNote = QStringLiteral("the write is stopped; nothing
 const QString notCompletelyWrittenNote =
     QStringLiteral("the write is interrupted and the firmware is not completely written. Update "
                    "the Pemora01 again.");
+const QString writtenNotVerifiedNote =
+    QStringLiteral("the verification is interrupted: the firmware is completely written but not "
+                   "verified. Update the Pemora01 again to verify it.");
 
 ReportedEnding beforeWriting(const QString &message, const QString &noteOpening) {
     return {texts::stoppedTitle, message, {}, noteOpening + nothingWrittenNote};
@@ -17,6 +20,10 @@ ReportedEnding beforeWriting(const QString &message, const QString &noteOpening)
 
 ReportedEnding duringWriting(const QString &message, const QString &noteOpening) {
     return {texts::interruptedTitle, message, {}, noteOpening + notCompletelyWrittenNote};
+}
+
+ReportedEnding duringVerification(const QString &message, const QString &noteOpening) {
+    return {texts::writtenNotVerifiedTitle, message, {}, noteOpening + writtenNotVerifiedNote};
 }
 
 } // namespace
@@ -45,6 +52,9 @@ ReportedEnding endingOf(const WriteInterruption &interruption) {
         if (!interruption.writingBegun)
             return beforeWriting(quitBeforeWritingMessage,
                                  QStringLiteral("Window closed before avrdude began writing: "));
+        if (interruption.flashWritten)
+            return duringVerification(quitDuringVerificationMessage,
+                                      QStringLiteral("Quit chosen during the verification: "));
         return duringWriting(quitDuringWritingMessage,
                              QStringLiteral("Quit chosen during the write: "));
     case Way::Signal:
@@ -52,6 +62,10 @@ ReportedEnding endingOf(const WriteInterruption &interruption) {
             return beforeWriting(
                 signalBeforeWritingMessage.arg(name),
                 QStringLiteral("%1 received before avrdude began writing: ").arg(name));
+        if (interruption.flashWritten)
+            return duringVerification(
+                signalDuringVerificationMessage.arg(name),
+                QStringLiteral("%1 received during the verification: ").arg(name));
         return duringWriting(signalDuringWritingMessage.arg(name),
                              QStringLiteral("%1 received during the write: ").arg(name));
     }

@@ -23,6 +23,9 @@ struct WriteInterruption {
     // Whether avrdude may have begun to write the flash. Only a write known to have written
     // nothing says that the device is as it was.
     bool writingBegun = true;
+    // Whether avrdude had written the whole flash and was reading it back: the firmware is
+    // complete, only not checked.
+    bool flashWritten = false;
 };
 
 // How the console and the report tell the interruption: the note the console prints when the

@@ -1,5 +1,6 @@
 #include "writeverdict.h"
 
+#include "common/userfolders.h"
 #include "wizardtexts.h"
 
 namespace pemora {
@@ -79,6 +80,11 @@ QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable
 
 QString groupToJoin(const QString &portGroup) {
     return portGroup.isEmpty() ? usualPortGroup : portGroup;
+}
+
+QString reportNotSavedLine(const QString &folderTried, const QString &reason) {
+    return folderTried.isEmpty() ? texts::reportNotSavedAnywhere.arg(reason)
+                                 : texts::reportNotSaved.arg(withHomeAsTilde(folderTried), reason);
 }
 
 } // namespace pemora

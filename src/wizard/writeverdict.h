@@ -28,6 +28,10 @@ std::optional<WriteVerdict> verdictFor(const WriteOutcome &outcome);
 // usual one.
 QString hintFor(FailureCause cause, const QString &portGroup, bool portGrantable);
 
+// The line that says a write left no report: the folder it was to go in, empty when no home folder
+// is known, and why not.
+QString reportNotSavedLine(const QString &folderTried, const QString &reason);
+
 // The group a user joins to use the port for good: the port's own, or the usual one when the
 // port's group is unknown.
 QString groupToJoin(const QString &portGroup);

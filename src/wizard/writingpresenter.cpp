@@ -49,7 +49,8 @@ void WritingPresenter::beginWrite() {
 }
 
 bool WritingPresenter::writingBegun() const {
-    return m_store.state().writePhase == WritePhase::Writing;
+    const WritePhase phase = m_store.state().writePhase;
+    return phase == WritePhase::Writing || phase == WritePhase::Verifying;
 }
 
 void WritingPresenter::showAskingForPortAccess() {
@@ -82,7 +83,10 @@ void WritingPresenter::showProgress(const AvrdudeProgress &progress) {
     }
     if (progress.readingStarted && writingBegun() && !m_verifying) {
         m_verifying = true;
-        m_store.update([this](WizardState &state) { state.writeMessage = statusLine(); });
+        m_store.update([this](WizardState &state) {
+            state.writePhase = WritePhase::Verifying;
+            state.writeMessage = statusLine();
+        });
     }
     if (progress.progressMark) {
         m_dots.append(u'.');

@@ -364,8 +364,9 @@ private Q_SLOTS:
             reports.first()));
     }
 
-    // A state folder that cannot be written changes nothing of the update: a DEBUG line says why
-    // and no report is named under the log.
+    // A state folder that cannot be written changes nothing of the update: a DEBUG line says why,
+    // and the page says in one line, with the log shown or not, that no report was saved, where it
+    // was to go and why.
     void reportThatCannotBeWritten() {
         QTemporaryDir stateHome;
         QFile blocker(stateHome.filePath(QStringLiteral("pemora01-updater")));
@@ -378,11 +379,17 @@ private Q_SLOTS:
 
         runToTheWritingPage(device);
         QTRY_VERIFY_WITH_TIMEOUT(button("nextButton")->isEnabled(), 60000);
+        const QString lost = QStringLiteral("書き込みレポートを %1 に保存できませんでした（File "
+                                            "exists）。")
+                                 .arg(blocker.fileName());
+        QTRY_VERIFY(shown<QWidget>(QStringLiteral("reportRow"))->isVisible());
+        QCOMPARE(shown<QLabel>(QStringLiteral("reportLine"))->text(), lost);
+        QVERIFY(!shown<QWidget>(QStringLiteral("openReportFolder"))->isVisible());
         QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("detailsSwitch")), Qt::LeftButton);
         QTRY_VERIFY(state().showDetails);
 
         QVERIFY(shown<QWidget>(QStringLiteral("logArea"))->isVisible());
-        QVERIFY(!shown<QWidget>(QStringLiteral("reportRow"))->isVisible());
+        QCOMPARE(shown<QLabel>(QStringLiteral("reportLine"))->text(), lost);
         QCOMPARE(state().reportPath, QString());
         const QStringList printed = console.lines();
         QVERIFY2(printed.contains(QStringLiteral("DEBUG: No write report: Cannot create the folder "
@@ -411,6 +418,11 @@ private Q_SLOTS:
         QVERIFY2(writer().log().contains(note), qPrintable(writer().log().text().right(1000)));
         QVERIFY2(printed.contains(QStringLiteral("DEBUG: ") + note),
                  qPrintable(printed.join(u'\n')));
+        // The report's log holds the note once, where the write noted it.
+        QTRY_VERIFY(!state().reportPath.isEmpty());
+        QFile report(state().reportPath);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(report.readAll()).count(note), 1);
         press("backButton");
         QTRY_COMPARE(shownTitle(), QStringLiteral("はじめに"));
     }

@@ -48,6 +48,10 @@ enum class Ending {
     SignalInTheWait,
     // A signal while avrdude writes.
     SignalWhileWriting,
+    // The window closed while avrdude reads the flash back, and "終了する" chosen.
+    QuitWhileVerifying,
+    // A signal while avrdude reads the flash back.
+    SignalWhileVerifying,
 };
 
 const QString nothingWritten =
@@ -108,7 +112,8 @@ private:
             QVERIFY(!m_program->window().close());
             QVERIFY(!m_program->window().findChild<QMessageBox *>());
             return;
-        case Ending::QuitWhileWriting: {
+        case Ending::QuitWhileWriting:
+        case Ending::QuitWhileVerifying: {
             QVERIFY(!m_program->window().close());
             auto *question = m_program->window().findChild<QMessageBox *>("quitQuestion");
             QVERIFY(question);
@@ -117,6 +122,7 @@ private:
         }
         case Ending::SignalInTheWait:
         case Ending::SignalWhileWriting:
+        case Ending::SignalWhileVerifying:
             QCOMPARE(::kill(::getpid(), signalNumber), 0);
             return;
         }
@@ -146,6 +152,10 @@ private:
         case Ending::QuitWhileWriting:
         case Ending::SignalWhileWriting:
             QTRY_COMPARE_WITH_TIMEOUT(state().writePhase, WritePhase::Writing, 30000);
+            return;
+        case Ending::QuitWhileVerifying:
+        case Ending::SignalWhileVerifying:
+            QTRY_COMPARE_WITH_TIMEOUT(state().writePhase, WritePhase::Verifying, 30000);
             return;
         }
     }
@@ -223,6 +233,26 @@ private Q_SLOTS:
         leftWhileWriting("quit chosen while writing", Ending::QuitWhileWriting, 0,
                          QStringLiteral("書き込みの途中でアプリケーションを終了しました。"),
                          QStringLiteral("Quit chosen during the write: "));
+        // Left while avrdude reads the flash back: the firmware is complete, only not verified.
+        const QString writtenNotVerified =
+            QStringLiteral("ファームウェアは最後まで書き込みましたが、検証は終わっていません。もう"
+                           "一度アップデートして検証してください。");
+        const QString writtenNotVerifiedNote =
+            QStringLiteral("the verification is interrupted: the firmware is completely written "
+                           "but not verified. Update the Pemora01 again to verify it.");
+        const auto leftWhileVerifying = [&](const char *row, Ending how, int signalNumber,
+                                            const QString &message, const QString &note) {
+            QTest::newRow(row) << SimDevice::Mode::Normal << how << signalNumber
+                               << QStringLiteral("書き込み済み（検証未完了）")
+                               << message + writtenNotVerified << note + writtenNotVerifiedNote;
+        };
+        leftWhileVerifying("quit chosen while verifying", Ending::QuitWhileVerifying, 0,
+                           QStringLiteral("検証の途中でアプリケーションを終了しました。"),
+                           QStringLiteral("Quit chosen during the verification: "));
+        leftWhileVerifying("SIGTERM while verifying", Ending::SignalWhileVerifying, SIGTERM,
+                           QStringLiteral("検証の途中で、終了シグナル（SIGTERM）を受けたため、中止"
+                                          "しました。"),
+                           QStringLiteral("SIGTERM received during the verification: "));
         for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
             const QString signalName = InterruptSignals::signalName(number);
             leftBeforeWriting(
@@ -256,6 +286,9 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&fixtureEnds] { setExitHandler(fixtureEnds); });
         ConsoleCapture console;
         SimDevice device(mode);
+        // Slow enough a read-back to leave the write while avrdude verifies.
+        if (how == Ending::QuitWhileVerifying || how == Ending::SignalWhileVerifying)
+            device.setReadDelay(300);
         m_program->driver().runToTheDetectedDevice(device);
         if (QTest::currentTestFailed())
             return;

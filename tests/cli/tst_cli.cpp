@@ -275,6 +275,11 @@ private Q_SLOTS:
         QCOMPARE(cli.waitForExit(60000), exitStatus);
         const QString output = text(cli.output());
         QVERIFY2(output.contains(shown), qPrintable(output.right(2000)));
+        // The terminal's echo of a typed Ctrl-C is erased at once: it sticks to no line.
+        const QString echo = QStringLiteral("^C");
+        for (qsizetype at = output.indexOf(echo); at >= 0; at = output.indexOf(echo, at + 1))
+            QVERIFY2(output.mid(at + echo.size()).startsWith(QStringLiteral("\r\x1b[K")),
+                     qPrintable(output.mid(at, 200)));
         QCOMPARE(test::reportFields(report()).value(QStringLiteral("Title")), reportTitle);
         if (exitStatus == cli::Written) {
             QVERIFY(device.waitForExit(10000));
@@ -282,6 +287,34 @@ private Q_SLOTS:
         } else if (!duringTheWrite) {
             QCOMPARE(device.flashImage(), std::nullopt);
         }
+    }
+
+    // Ctrl-C twice while avrdude reads the flash back: the firmware is complete but unchecked,
+    // and the run says so, as its own ending, in its lines and its report.
+    void interruptedVerification() {
+        SimDevice device(SimDevice::Mode::Normal);
+        device.setReadDelay(200);
+        startDevice(device);
+        CliProcess cli;
+        cli.start(CliProcess::Output::Terminal,
+                  {QStringLiteral("--port"), device.portPath(), QStringLiteral("--yes")},
+                  environment(&device));
+        waitForOutput(cli, texts::cliVerifyingPhase + u' ');
+        cli.type("\x03");
+        waitForOutput(cli, texts::cliWriteWillFinish);
+        cli.type("\x03");
+
+        QCOMPARE(cli.waitForExit(60000), int(cli::Interrupted));
+        const QString output = text(cli.output());
+        QVERIFY2(output.contains(texts::writtenNotVerifiedTitle + u'\n'),
+                 qPrintable(output.right(2000)));
+        QVERIFY(
+            output.contains(texts::signalDuringVerificationMessage.arg(QStringLiteral("SIGINT"))));
+        const QMap<QString, QString> fields = test::reportFields(report());
+        QCOMPARE(fields.value(QStringLiteral("Title")), texts::writtenNotVerifiedTitle);
+        QCOMPARE(fields.value(QStringLiteral("Message")),
+                 texts::signalDuringVerificationMessage.arg(QStringLiteral("SIGINT")));
+        QVERIFY(output.contains(texts::cliWritingPhase + QStringLiteral(" 100%")));
     }
 
     // A Ctrl-C that comes while the write is held at each of its stages, not timed against the

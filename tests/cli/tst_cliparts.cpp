@@ -90,26 +90,36 @@ private Q_SLOTS:
             << QByteArrayList{"Reading | ################################################## | "
                               "100% 0.00s\n",
                               "Writing | ##########", "##########"}
-            << QStringList{QStringLiteral("書き込み  20%"), QStringLiteral("書き込み  40%")};
+            << QStringList{QStringLiteral("書き込み   0%"), QStringLiteral("書き込み  20%"),
+                           QStringLiteral("書き込み  40%")};
         QTest::newRow("write and verification in one chunk, then the rest")
             << QByteArrayList{"Writing | ################################################## | "
                               "100%\nReading | #####",
                               "#####"}
-            << QStringList{QStringLiteral("書き込み 100%"), QStringLiteral("検証  10%"),
+            << QStringList{QStringLiteral("書き込み   0%"), QStringLiteral("書き込み 100%"),
+                           QStringLiteral("検証   0%"), QStringLiteral("検証  10%"),
                            QStringLiteral("検証  20%")};
         QTest::newRow("the write's last marks and the verification's first in one chunk")
             << QByteArrayList{"Writing | " + QByteArray(45, '#'),
                               "##### | 100% 0.51s\n\nReading | ##"}
-            << QStringList{QStringLiteral("書き込み  90%"), QStringLiteral("書き込み 100%"),
+            << QStringList{QStringLiteral("書き込み   0%"), QStringLiteral("書き込み  90%"),
+                           QStringLiteral("書き込み 100%"), QStringLiteral("検証   0%"),
                            QStringLiteral("検証   4%")};
         QTest::newRow("tries before the write, none after it begins")
             << QByteArrayList{"attempt 1 of 10: not in sync: resp=0x00\n",
                               "attempt 2 of 10: not in sync: resp=0x00\nWriting | #",
                               "attempt 3 of 10: not in sync\n"}
             << QStringList{QStringLiteral("待機（1/10）"), QStringLiteral("待機（2/10）"),
-                           QStringLiteral("書き込み   2%")};
-        QTest::newRow("never above a hundred") << QByteArrayList{"Writing | " + QByteArray(60, '#')}
-                                               << QStringList{QStringLiteral("書き込み 100%")};
+                           QStringLiteral("書き込み   0%"), QStringLiteral("書き込み   2%")};
+        QTest::newRow("several tries in one chunk, each shown")
+            << QByteArrayList{"attempt 1 of 10: not in sync: resp=0x00\n",
+                              "attempt 2 of 10: not in sync: resp=0x00\nattempt 3 of 10: not in "
+                              "sync: resp=0x00\n"}
+            << QStringList{QStringLiteral("待機（1/10）"), QStringLiteral("待機（2/10）"),
+                           QStringLiteral("待機（3/10）")};
+        QTest::newRow("never above a hundred")
+            << QByteArrayList{"Writing | " + QByteArray(60, '#')}
+            << QStringList{QStringLiteral("書き込み   0%"), QStringLiteral("書き込み 100%")};
     }
     void progressFromAvrdudesOutput() {
         QFETCH(QByteArrayList, chunks);

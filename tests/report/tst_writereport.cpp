@@ -224,6 +224,48 @@ private Q_SLOTS:
         QCOMPARE(reportNames(folder.path()), expected);
     }
 
+    void futureDatesCostNothing_data() {
+        QTest::addColumn<bool>("futureName");
+        QTest::addColumn<bool>("futureTime");
+        QTest::newRow("named and dated ahead") << true << true;
+        QTest::newRow("dated ahead") << false << true;
+        QTest::newRow("named ahead") << true << false;
+    }
+    // Nineteen reports left by a clock once set ahead, and one real one: three writes keep every
+    // real report, and the stale ones make room for them, the oldest first.
+    void futureDatesCostNothing() {
+        QFETCH(bool, futureName);
+        QFETCH(bool, futureTime);
+        QTemporaryDir folder;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList stale;
+        for (int report = 0; report < reportsKept - 1; ++report) {
+            const QString name =
+                (futureName ? u"2099-01-01T00-00-%1Z.txt"_s : u"2025-01-01T00-00-%1Z.txt"_s)
+                    .arg(report, 2, 10, QLatin1Char('0'));
+            placeReport(folder.path(), name,
+                        futureTime ? now.addYears(1).addSecs(report) : now.addSecs(-report));
+            stale.append(name);
+        }
+        const QString earlier = u"2026-01-01T00-00-00Z.txt"_s;
+        placeReport(folder.path(), earlier, now.addSecs(-3600));
+
+        QStringList real{earlier};
+        for (int write = 0; write < 3; ++write)
+            real.append(QFileInfo(saveReport(failedWrite(someStart.addSecs(write)), folder.path()))
+                            .fileName());
+
+        const QStringList kept = reportNames(folder.path());
+        QCOMPARE(kept.size(), reportsKept);
+        for (const QString &name : real)
+            QVERIFY2(kept.contains(name), qPrintable(name));
+        // The stale reports go in the order of their times, the earliest first.
+        const bool byName = !futureTime;
+        QStringList expectedStale = stale.mid(byName ? 0 : 3, stale.size() - 3);
+        for (const QString &name : expectedStale)
+            QVERIFY2(kept.contains(name), qPrintable(name));
+    }
+
     // A log of several pieces, one of its lines longer than a piece: the report holds it whole,
     // with its note on a line of its own below and the home folder written "~" wherever it
     // stands, at the pieces' edges too.
@@ -274,6 +316,40 @@ private Q_SLOTS:
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, 0700u);
+    }
+
+    void linkInTheFolderPlace_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to a private folder of the user's") << 0700 << true;
+        QTest::newRow("to a folder others may read") << 0755 << false;
+        QTest::newRow("to a folder the group may enter") << 0710 << false;
+    }
+    // A link the user made in the folder's place is followed to a folder of the user's alone,
+    // left as it is; any other is refused, saying where and why, and nothing is written.
+    void linkInTheFolderPlace() {
+        QFETCH(int, mode);
+        QFETCH(bool, followed);
+        QTemporaryDir scratch;
+        const QString target = scratch.filePath(u"elsewhere"_s);
+        QVERIFY(QDir().mkdir(target));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+        const QString link = scratch.filePath(u"pemora01-updater"_s);
+        QVERIFY(QFile::link(target, link));
+
+        try {
+            const QString written = saveReport(failedWrite(someStart), link + u'/');
+            QVERIFY(followed);
+            QCOMPARE(reportNames(target), QStringList{QFileInfo(written).fileName()});
+        } catch (const ReportError &error) {
+            QVERIFY2(!followed, error.what());
+            QCOMPARE(error.folder(), link);
+            QCOMPARE(error.reason(), u"it is a symbolic link"_s);
+            QCOMPARE(reportNames(target), QStringList());
+        }
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(mode));
     }
 
     void unwritableFolder_data() {

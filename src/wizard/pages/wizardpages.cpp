@@ -11,6 +11,7 @@
 #include "wizard/pagevariants.h"
 #include "wizard/wizardflow.h"
 #include "wizard/wizardtexts.h"
+#include "wizard/writeverdict.h"
 #include "write/firmwarewriter.h"
 
 #include <QHBoxLayout>
@@ -194,26 +195,32 @@ public:
         m_line->setWordWrap(true);
         // The path is there to be copied into a message to support.
         m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto *open = new StepButton(texts::openReportFolder, StepButton::Look::Outlined, this);
-        open->setObjectName(QStringLiteral("openReportFolder"));
-        open->setAccessibleName(texts::openReportFolderName);
-        QObject::connect(open, &QPushButton::clicked, page, &WizardPage::reportFolderRequested);
+        m_open = new StepButton(texts::openReportFolder, StepButton::Look::Outlined, this);
+        m_open->setObjectName(QStringLiteral("openReportFolder"));
+        m_open->setAccessibleName(texts::openReportFolderName);
+        QObject::connect(m_open, &QPushButton::clicked, page, &WizardPage::reportFolderRequested);
 
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_line, 1);
-        layout->addWidget(open);
+        layout->addWidget(m_open);
     }
 
+    // A report that could not be saved is said whether the details are shown or not: the user
+    // would otherwise look for it.
     void refresh(const WizardState &state) {
-        setVisible(state.showDetails && !state.reportPath.isEmpty());
-        const QString line = texts::reportLine.arg(withHomeAsTilde(state.reportPath));
+        const bool lost = !state.reportFailure.isEmpty();
+        setVisible(lost || (state.showDetails && !state.reportPath.isEmpty()));
+        m_open->setVisible(!lost);
+        const QString line = lost ? reportNotSavedLine(state.reportFolderTried, state.reportFailure)
+                                  : texts::reportLine.arg(withHomeAsTilde(state.reportPath));
         m_line->setText(line);
         m_line->setAccessibleName(line);
     }
 
 private:
     QLabel *m_line;
+    StepButton *m_open;
 };
 
 // The details switch and, under it, the log box or an empty space of the same height, and the

@@ -2,7 +2,7 @@
 //
 // simbootloader [--mode normal|silent|disconnect|hangup|stall|badsync|corrupt] [--flash-out FILE]
 //               [--unplug-marker FILE] [--unplug-after-pages N] [--idle-timeout-ms N]
-//               [--page-delay-ms N]
+//               [--page-delay-ms N] [--read-delay-ms N]
 //
 // The first line on standard output is the port path to give avrdude. The flash image is
 // written to --flash-out whenever the host leaves programming mode. The program ends a second
@@ -15,7 +15,8 @@
 // injecting nothing: the port's device file goes away and avrdude's reads see an endless end of
 // file, as on Linux when the cable is pulled. In stall mode it keeps the port open there but
 // answers nothing more, as a device that hangs mid-write. --page-delay-ms slows each page write
-// down to the pace of a person watching the progress, for trying the program by hand. In corrupt
+// down to the pace of a person watching the progress, for trying the program by hand, and
+// --read-delay-ms each page read, so that a test can act while avrdude verifies. In corrupt
 // mode the first page written is stored with one bit wrong and read back as stored.
 
 #include "stk500bootloader.h"
@@ -51,6 +52,7 @@ struct Options {
     int unplugAfterPages = 4;
     int idleTimeoutMs = 30000;
     int pageDelayMs = 0;
+    int readDelayMs = 0;
 };
 
 Mode parseMode(std::string_view name) {
@@ -90,6 +92,8 @@ Options parseOptions(int argc, char **argv) {
             options.idleTimeoutMs = std::stoi(value);
         else if (name == "--page-delay-ms")
             options.pageDelayMs = std::stoi(value);
+        else if (name == "--read-delay-ms")
+            options.readDelayMs = std::stoi(value);
         else
             throw std::runtime_error("unknown option: " + std::string(name));
     }
@@ -178,6 +182,8 @@ Next handle(const Options &options, Stk500Bootloader &bootloader, int master,
             return failAfterTheLastPage(options);
         if (reply.event == Stk500Bootloader::Event::PageWritten && options.pageDelayMs > 0)
             usleep(static_cast<useconds_t>(options.pageDelayMs) * 1000);
+        if (reply.event == Stk500Bootloader::Event::PageRead && options.readDelayMs > 0)
+            usleep(static_cast<useconds_t>(options.readDelayMs) * 1000);
         // Saved before the answer goes out, so the image is there once avrdude has ended.
         if (reply.event == Stk500Bootloader::Event::LeftProgramming && !options.flashOut.empty())
             writeFileAtomically(options.flashOut,

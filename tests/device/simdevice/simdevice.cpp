@@ -32,7 +32,8 @@ bool SimDevice::start(int timeoutMs) {
         {QStringLiteral("--mode"), modeName(m_mode), QStringLiteral("--flash-out"),
          pathInDir(flashFileName), QStringLiteral("--unplug-marker"), pathInDir(unplugMarkerName),
          QStringLiteral("--unplug-after-pages"), QString::number(m_unplugAfterPages),
-         QStringLiteral("--page-delay-ms"), QString::number(m_pageDelayMs)});
+         QStringLiteral("--page-delay-ms"), QString::number(m_pageDelayMs),
+         QStringLiteral("--read-delay-ms"), QString::number(m_readDelayMs)});
     // The simulator's own complaints belong in the test log.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that hands the shim to the program's avrdude through its own environment must not

@@ -32,6 +32,8 @@ public:
     // Slows each page write by that much from the next start on, as a real device's flash does,
     // so that a test can act while avrdude writes.
     void setPageDelay(int milliseconds) { m_pageDelayMs = milliseconds; }
+    // Slows each page read the same way, so that a test can act while avrdude verifies.
+    void setReadDelay(int milliseconds) { m_readDelayMs = milliseconds; }
 
     // Starts the simulator and waits until it names its port. False, with errorString()
     // telling why, when it cannot start or names no port within the wait.
@@ -62,6 +64,7 @@ private:
     Mode m_mode;
     int m_unplugAfterPages;
     int m_pageDelayMs = 0;
+    int m_readDelayMs = 0;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_portPath;

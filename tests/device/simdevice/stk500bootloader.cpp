@@ -154,7 +154,9 @@ Stk500Bootloader::Reply Stk500Bootloader::answerPageRead(const std::uint8_t *com
     if (command[3] != flashMemory || m_address + count > flashSize)
         return {{inSync, failed}, Event::None};
     const auto begin = m_flash.begin() + m_address;
-    return okReply({begin, begin + static_cast<long>(count)});
+    Reply reply = okReply({begin, begin + static_cast<long>(count)});
+    reply.event = Event::PageRead;
+    return reply;
 }
 
 Stk500Bootloader::Reply Stk500Bootloader::answerPageWrite(const std::uint8_t *command,

@@ -14,7 +14,7 @@ public:
     static constexpr std::size_t flashSize = 32 * 1024;
     static constexpr std::array<std::uint8_t, 3> signature{0x1e, 0x95, 0x30};
 
-    enum class Event { None, LeftProgramming, PageWritten };
+    enum class Event { None, LeftProgramming, PageWritten, PageRead };
 
     struct Reply {
         std::vector<std::uint8_t> bytes;
