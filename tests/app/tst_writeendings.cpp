@@ -351,7 +351,7 @@ private Q_SLOTS:
         using Stage = FirmwareWriter::Stage;
         const QMetaEnum stages = QMetaEnum::fromType<Stage>();
         const QString written = QStringLiteral("書き込み完了");
-        const QString stopped = QStringLiteral("書き込み中止");
+        const QString stopped = QStringLiteral("書き込み中止（書き込み前）");
         const auto row = [&stages](Stage stage, const char *injection) {
             return &QTest::addRow("%s at %s", injection, stages.valueToKey(int(stage)));
         };

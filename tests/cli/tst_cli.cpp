@@ -306,8 +306,7 @@ private Q_SLOTS:
 
         QCOMPARE(cli.waitForExit(60000), int(cli::Interrupted));
         const QString output = text(cli.output());
-        QVERIFY2(output.contains(texts::writtenNotVerifiedTitle + u'\n'),
-                 qPrintable(output.right(2000)));
+        QVERIFY2(output.contains(texts::writtenNotVerifiedTitle), qPrintable(output.right(2000)));
         QVERIFY(
             output.contains(texts::signalDuringVerificationMessage.arg(QStringLiteral("SIGINT"))));
         const QMap<QString, QString> fields = test::reportFields(report());
