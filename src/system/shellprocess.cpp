@@ -91,14 +91,6 @@ QString ShellProcess::commandLine(const QStringList &words) {
     return quoted.join(u' ');
 }
 
-QCoro::Task<> ShellProcess::run(const QStringList &words) {
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    co_await start(words);
-    while (m_process->state() != QProcess::NotRunning)
-        co_await nextActivity();
-}
-
 QCoro::Task<int> ShellProcess::streamErrorOutput(const QStringList &words, ChunkHandler onChunk) {
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QString());

@@ -33,10 +33,6 @@ public:
     // word written as '\''.
     static QString commandLine(const QStringList &words);
 
-    // Runs the command to its end, discarding its output and its exit status. Throws
-    // pemora::Error when the shell cannot be started.
-    QCoro::Task<> run(const QStringList &words);
-
     // Starts the command, hands every chunk of its error output to onChunk in arrival order,
     // and completes with its exit code once it has ended and everything it wrote was handed
     // over. Standard output is discarded. A command killed by a signal gives the negative

@@ -23,11 +23,10 @@ private Q_SLOTS:
     void commandLineQuotesEveryWord();
     void wordsReachTheProgramUnchanged_data();
     void wordsReachTheProgramUnchanged();
-    void runWaitsForTheEnd();
+    void standardOutputIsDiscarded();
     void errorOutputArrivesWholeAndInOrder();
     void exitCodes_data();
     void exitCodes();
-    void shellThatCannotStart_data();
     void shellThatCannotStart();
     void failingReaderEndsAndReapsTheCommand();
     void stopEndsTheCommandWithoutWaiting_data();
@@ -84,15 +83,16 @@ void TestShellProcess::wordsReachTheProgramUnchanged() {
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("y"))));
 }
 
-void TestShellProcess::runWaitsForTheEnd() {
-    // Whatever the command writes, on either channel, is thrown away without blocking it.
+void TestShellProcess::standardOutputIsDiscarded() {
+    // Whatever the command writes on its standard output is thrown away without blocking it.
     QVERIFY(test::writeScript(path(QStringLiteral("target")), "exit 0\n", false));
     QVERIFY(test::writeScript(path(QStringLiteral("noisy")),
-                              "head -c 300000 /dev/zero\nhead -c 300000 /dev/zero >&2\n"
-                              "chmod +x target\nexit 4\n"));
+                              "head -c 300000 /dev/zero\nchmod +x target\nexit 4\n"));
 
     ShellProcess shell(m_dir->path());
-    QCOMPARE(runToEnd(shell.run({QStringLiteral("./noisy")})).error, QString());
+    const auto outcome =
+        runToEnd(shell.streamErrorOutput({QStringLiteral("./noisy")}, [](const QByteArray &) {}));
+    QCOMPARE(outcome.error, QString());
 
     QVERIFY(QFileInfo(path(QStringLiteral("target"))).isExecutable());
 }
@@ -154,22 +154,12 @@ void TestShellProcess::exitCodes() {
     QCOMPARE(received, errorOutput);
 }
 
-void TestShellProcess::shellThatCannotStart_data() {
-    QTest::addColumn<bool>("streamed");
-
-    QTest::newRow("run") << false;
-    QTest::newRow("stream") << true;
-}
-
 void TestShellProcess::shellThatCannotStart() {
-    QFETCH(bool, streamed);
     const QString missing = path(QStringLiteral("missing"));
 
     ShellProcess shell(missing);
     const QStringList words{QStringLiteral("./avrdude")};
-    const QString error =
-        streamed ? runToEnd(shell.streamErrorOutput(words, [](const QByteArray &) {})).error
-                 : runToEnd(shell.run(words)).error;
+    const QString error = runToEnd(shell.streamErrorOutput(words, [](const QByteArray &) {})).error;
 
     QVERIFY2(error.contains(missing), qPrintable(error));
 }
