@@ -16,8 +16,6 @@
 #include <QSysInfo>
 #include <QTimeZone>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,10 +53,6 @@ QString commandText(const QStringList &words) {
 
 QString exitStatusText(const std::optional<int> &status) {
     return status ? QString::number(*status) : QStringLiteral("none (avrdude did not exit)");
-}
-
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // A link the user made in the folder's place, to a folder of the user's own that others cannot
