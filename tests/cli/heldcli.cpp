@@ -6,10 +6,10 @@
 
 #include "cli/program.h"
 #include "cli/updaterun.h"
+#include "stagehold.h"
 #include "write/firmwarewriter.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -20,31 +20,37 @@ using namespace pemora;
 
 namespace {
 
+// The hold, released by the file "release" or, at the latest, as the event loop ends: the write
+// then goes on within the call and ends, so that no step of it is left waiting when the program
+// exits.
 class FileGate : public QObject {
-    Q_OBJECT
-
 public:
-    FileGate(FirmwareWriter::Stage at, const QString &folder) : m_at(at), m_folder(folder) {
+    FileGate(FirmwareWriter::Stage at, const QString &folder)
+        : m_at(at), m_hold(at), m_folder(folder) {
         m_watcher.addPath(folder);
-        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileGate::changed);
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (m_folder.exists(QStringLiteral("release")))
+                m_hold.release();
+        });
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { m_hold.release(); });
     }
 
     QCoro::Task<> hold(FirmwareWriter::Stage stage) {
-        if (stage != m_at)
-            co_return;
+        if (stage == m_at)
+            leaveTheHeldFile();
+        co_await m_hold.hold(stage);
+    }
+
+private:
+    void leaveTheHeldFile() {
         QFile held(m_folder.filePath(QStringLiteral("held")));
         if (!held.open(QIODevice::WriteOnly))
             qFatal("cannot leave the held file in %s", qPrintable(m_folder.path()));
-        held.close();
-        while (!m_folder.exists(QStringLiteral("release")))
-            co_await qCoro(this, &FileGate::changed);
     }
 
-Q_SIGNALS:
-    void changed();
-
-private:
     FirmwareWriter::Stage m_at;
+    StageHold m_hold;
     QDir m_folder;
     QFileSystemWatcher m_watcher;
 };
@@ -72,5 +78,3 @@ int main(int argc, char *argv[]) {
         }
     });
 }
-
-#include "heldcli.moc"

@@ -362,8 +362,9 @@ private Q_SLOTS:
             QVERIFY(QFile(hold.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly));
         }
 
-        QCOMPARE(cli.waitForExit(60000), exitStatus);
+        const int status = cli.waitForExit(60000);
         const QString output = text(cli.output());
+        QVERIFY2(status == exitStatus, qPrintable(QString::number(status) + u'\n' + output));
         // One ending: one title line, the report's.
         QCOMPARE(output.count(texts::stoppedTitle + u'\n') +
                      output.count(texts::doneTitle + u'\n') +
