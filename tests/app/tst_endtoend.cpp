@@ -333,7 +333,8 @@ private Q_SLOTS:
                                         device.portPath(), QStringLiteral("Pemora01_V1200.hex"))));
         QCOMPARE(fields["Exit status"], exitStatus);
         QCOMPARE(fields["Title"], title);
-        QCOMPARE(shownTitle(), title);
+        // The page shows the state on the event loop's next turn.
+        QTRY_COMPARE(shownTitle(), title);
         QCOMPARE(fields["Message"], message);
         QCOMPARE(fields["Hint"], hint);
         // avrdude names its user configuration file in the home directory.
